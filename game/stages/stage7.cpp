@@ -1,0 +1,8 @@
+// Not built yet: hands on as the section graph says.
+#include "game/sections.h"
+
+namespace valkore {
+
+Section stage7_loop() { return Section::stage1_loop; }
+
+}  // namespace valkore

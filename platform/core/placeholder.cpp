@@ -1,0 +1,2 @@
+// Platform core: placeholder until the core lands.
+#include "platform/host.h"
