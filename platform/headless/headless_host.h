@@ -25,8 +25,6 @@ class HeadlessHost : public Host {
   void type(const std::string& text);
   // How every error box is answered (default: yes).
   void set_answer(bool yes);
-  // Pause: the game is held at its next statement boundary until resume().
-  // (In a single thread, a pause simply records itself and goes on.)
   // The next statement boundary throws GameStop.
   void request_stop();
 
@@ -98,9 +96,9 @@ class HeadlessHost : public Host {
 };
 
 // Starts the platform on `host` for a test or a replay: the platform core
-// reset (platform_start), the game state zeroed, and a 320 by 300 screen
-// image made the screen with the text mode that keeps the background, as
-// the game's start-up leaves them.
+// reset (platform_start), then a 320 by 300 screen image made the screen with
+// the text mode that keeps the background, as the game's start-up leaves
+// them. (Tests zero the game state themselves with reset_world().)
 void start_headless(HeadlessHost& host);
 
 }  // namespace valkore
