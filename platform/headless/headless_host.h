@@ -4,6 +4,8 @@
 // benchmarks.
 #pragma once
 
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,11 +29,25 @@ class HeadlessHost : public Host {
   void set_answer(bool yes);
   // The next statement boundary throws GameStop.
   void request_stop();
+  // The Pause key: the game is held at its next statement boundary until
+  // the next press(), which only ends the pause (neither held nor queued).
+  // A pause that nothing ends holds the game for good: the headless game
+  // cannot go on, so the boundary throws GameStop instead.
+  void press_pause();
+  bool paused() const { return paused_; }
+
+  // Also convert every presented frame through the palette into a 640 by
+  // 600 32-bit image (the doubled full-screen surface), so that a timedemo
+  // counts the cost of the conversion. Off by default: present() stays cheap.
+  void set_convert_frames(bool on) { convert_ = on; }
+  // The last converted frame, 0x00RRGGBB per pixel, row-major 640 x 600.
+  const std::vector<uint32_t>& converted_frame() const { return converted_; }
 
   // Called after each frame the game presents, with the count so far
   // (1 for the first). Scripts press keys, take shots and stop here.
   std::function<void(int frame)> on_present;
-  // Called at every statement boundary (rarely needed).
+  // Called at every statement boundary (rarely needed); also while paused,
+  // so that it may end the pause.
   std::function<void()> on_poll;
 
   // --- records -------------------------------------------------------------
@@ -51,6 +67,10 @@ class HeadlessHost : public Host {
     int handle;
     std::string path;
   };
+  // Called as each sound operation or error box is recorded.
+  std::function<void(const SoundEvent&)> on_sound;
+  std::function<void(const BoxEvent&)> on_box;
+
   const std::vector<SoundEvent>& sound_events() const { return sounds_; }
   const std::vector<BoxEvent>& boxes() const { return boxes_; }
   const std::vector<LoadedSound>& loaded_sounds() const { return loaded_; }
@@ -61,6 +81,11 @@ class HeadlessHost : public Host {
   bool full_screen_requested() const { return full_screen_; }
   // Whether a sound is looping now (loop_sound until stop_sound).
   bool looping(int handle) const;
+  // The number of the critical error that ended the game, or 0.
+  int critical_error_number() const { return critical_; }
+  // The typed keys waiting, oldest first.
+  const std::deque<std::string>& typed_keys() const { return typed_; }
+  static constexpr size_t kTypedQueueSize = 15;
 
   // --- Host ------------------------------------------------------------------
   void poll() override;
@@ -80,9 +105,15 @@ class HeadlessHost : public Host {
 
  private:
   std::vector<int> held_;
-  std::vector<std::string> typed_;
+  void queue_typed(std::string key);
+
+  std::deque<std::string> typed_;
   bool answer_yes_ = true;
   bool stop_requested_ = false;
+  bool paused_ = false;
+  bool convert_ = false;
+  int critical_ = 0;
+  std::vector<uint32_t> converted_;
   bool full_screen_ = false;
   double now_ = 0;
   int frames_ = 0;

@@ -1,0 +1,160 @@
+#include "platform/headless/headless_host.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "platform/platform.h"
+
+namespace valkore {
+
+HeadlessHost::HeadlessHost() = default;
+
+// --- script side -------------------------------------------------------------
+
+void HeadlessHost::queue_typed(std::string key) {
+  // The queue holds 15 keys; a key typed while 15 wait is lost.
+  if (typed_.size() < kTypedQueueSize) typed_.push_back(std::move(key));
+}
+
+void HeadlessHost::press(int code) {
+  if (paused_) {  // the key that ends a pause does nothing else
+    paused_ = false;
+    return;
+  }
+  if (std::find(held_.begin(), held_.end(), code) == held_.end()) held_.push_back(code);
+  if (code >= 0 && code < 256) {
+    queue_typed(std::string(1, static_cast<char>(code)));
+  } else {
+    // An extended key: a zero byte, then its scan code.
+    queue_typed(std::string{'\0', static_cast<char>(code / 256)});
+  }
+}
+
+void HeadlessHost::release(int code) { std::erase(held_, code); }
+
+void HeadlessHost::type(const std::string& text) {
+  for (char c : text) queue_typed(std::string(1, c));
+}
+
+void HeadlessHost::set_answer(bool yes) { answer_yes_ = yes; }
+
+void HeadlessHost::request_stop() { stop_requested_ = true; }
+
+void HeadlessHost::press_pause() { paused_ = true; }
+
+bool HeadlessHost::looping(int handle) const {
+  return std::find(looping_.begin(), looping_.end(), handle) != looping_.end();
+}
+
+// --- Host ----------------------------------------------------------------------
+
+void HeadlessHost::poll() {
+  if (on_poll) on_poll();
+  if (paused_) {
+    // Only the hook could end the pause (nothing else runs while the game is
+    // held); it did not, so the game is held for good.
+    stop_requested_ = true;
+  }
+  if (stop_requested_) throw GameStop{};
+}
+
+void HeadlessHost::stop() {
+  stop_requested_ = true;
+  throw GameStop{};
+}
+
+void HeadlessHost::request_full_screen(const Image&, const Palette&) { full_screen_ = true; }
+
+void HeadlessHost::present(const Image& screen, const Palette& palette) {
+  last_frame_.width = screen.width;
+  last_frame_.height = screen.height;
+  last_frame_.transparent = screen.transparent;
+  last_frame_.pixels.assign(screen.pixels.begin(), screen.pixels.end());
+  last_present_ms_ = now_;
+  if (convert_) {
+    // Each pixel doubled in both directions, as the full-screen surface shows it.
+    const int w = screen.width * 2;
+    const int h = screen.height * 2;
+    converted_.resize(static_cast<size_t>(w) * h);
+    std::array<uint32_t, 256> rgb;
+    for (int i = 0; i < 256; ++i) {
+      rgb[i] = (uint32_t{palette[i].r} << 16) | (uint32_t{palette[i].g} << 8) | palette[i].b;
+    }
+    for (int y = 0; y < screen.height; ++y) {
+      uint32_t* row = &converted_[static_cast<size_t>(2 * y) * w];
+      const uint8_t* src = &screen.pixels[static_cast<size_t>(y) * screen.width];
+      for (int x = 0; x < screen.width; ++x) row[2 * x] = row[2 * x + 1] = rgb[src[x]];
+      std::copy(row, row + w, row + w);
+    }
+  }
+  ++frames_;
+  if (on_present) on_present(frames_);
+}
+
+bool HeadlessHost::key_held(int code) {
+  return std::find(held_.begin(), held_.end(), code) != held_.end();
+}
+
+std::string HeadlessHost::read_key() {
+  if (typed_.empty()) return "";
+  std::string key = std::move(typed_.front());
+  typed_.pop_front();
+  return key;
+}
+
+int HeadlessHost::load_sound(const std::string& path) {
+  // Decoded as the real host would, to tell a readable WAV file from any
+  // other; no audio device is needed for that.
+  SDL_AudioSpec spec;
+  Uint8* buffer = nullptr;
+  Uint32 length = 0;
+  if (SDL_LoadWAV(path.c_str(), &spec, &buffer, &length) == nullptr) return 0;
+  SDL_FreeWAV(buffer);
+  const int handle = next_sound_++;
+  loaded_.push_back({handle, path});
+  return handle;
+}
+
+void HeadlessHost::play_sound(int handle) {
+  // A sound that plays again restarts: a loop of it ends.
+  std::erase(looping_, handle);
+  sounds_.push_back({frames_, SoundOp::play, handle});
+  if (on_sound) on_sound(sounds_.back());
+}
+
+void HeadlessHost::loop_sound(int handle) {
+  if (!looping(handle)) looping_.push_back(handle);
+  sounds_.push_back({frames_, SoundOp::loop, handle});
+  if (on_sound) on_sound(sounds_.back());
+}
+
+void HeadlessHost::stop_sound(int handle) {
+  std::erase(looping_, handle);
+  sounds_.push_back({frames_, SoundOp::stop, handle});
+  if (on_sound) on_sound(sounds_.back());
+}
+
+bool HeadlessHost::error_box(int number, int line, const std::string& description) {
+  boxes_.push_back({frames_, number, line, description});
+  if (on_box) on_box(boxes_.back());
+  if (!answer_yes_) {
+    stop_requested_ = true;
+    throw GameStop{};
+  }
+  return true;
+}
+
+void HeadlessHost::critical_error(int number) {
+  critical_ = number;
+  stop_requested_ = true;
+  throw GameStop{};
+}
+
+void start_headless(HeadlessHost& host) {
+  platform_start(&host);
+  set_screen_image(create_image(kScreenWidth, kScreenHeight));
+  set_text_draw_mode(TextDrawMode::keep_background);
+}
+
+}  // namespace valkore
