@@ -1,8 +1,91 @@
-// Not built yet: hands on as the section graph says.
+// Stage 4: the armoured formation sweeps and sinks like stage 1's, dropping
+// shots into slots 1 to 5; stripped aliens fall out; the bonus saucer may
+// cross once and dies silently.
 #include "game/sections.h"
+#include "game/stages/armoured_aliens.h"
+#include "game/stages/coloured_aliens.h"
+#include "game/stages/stage_frame.h"
+#include "game/state/state.h"
+#include "platform/platform.h"
 
 namespace valkore {
 
-Section stage4_loop() { return Section::stage1_loop; }
+namespace {
+
+constexpr int kShotSlots = 5;
+
+// Stage 4 is cleared once every alien is gone, exploded or fallen out.
+void clear_test() {
+  if (g.enemies_left == 0) g.stage_clear = 1;
+}
+
+// Sweep and sinking, edge rule, the fall of stripped aliens and the fire
+// test, slot by slot: a turn made by one slot already moves the slots after it.
+void formation_pass() {
+  for (g.i = 1; g.i <= g.enemy_count; g.i += 1) {
+    const double i = g.i;
+    if (g.enemy_state(i) == 1) formation_sweep_sink(i);
+    // Only alive aliens turn the formation; nothing is moved back.
+    if (g.enemy_state(i) == 1) formation_edge_rule(i);
+    if (g.enemy_state(i) == 2) {
+      if (armoured_alien_fall(i)) clear_test();
+    }
+    if (g.enemy_state(i) == 1) {
+      // One in 1000 a frame at every level, into a random slot only when it is free.
+      g.fire_roll = game_floor(random_number() * 1000 - 50 * g.level);
+      g.fire_slot = game_floor(random_number() * kShotSlots) + 1;
+      if (g.fire_roll == 2 && g.eshot_active(g.fire_slot) == 0) {
+        g.eshot_x(g.fire_slot) = g.enemy_x(i) + 4;
+        g.eshot_y(g.fire_slot) = g.enemy_y(i) + 9;
+        g.eshot_active(g.fire_slot) = 1;
+      }
+    }
+  }
+}
+
+void enemy_shots() {
+  for (g.j = 1; g.j <= kShotSlots; g.j += 1) {
+    const double j = g.j;
+    if (g.eshot_active(j) == 1) {
+      g.eshot_y(j) += 0.6 + g.level / 20;
+      if (g.eshot_y(j) > 300) g.eshot_active(j) = 0;
+    }
+    enemy_shot_hit_test(j);
+  }
+}
+
+void enemy_shots_draw() {
+  for (g.j = 1; g.j <= kShotSlots; g.j += 1) {
+    if (g.eshot_active(g.j) == 1) draw_image(g.img_enemy_shot, g.eshot_x(g.j), g.eshot_y(g.j));
+  }
+}
+
+}  // namespace
+
+Section stage4_loop() {
+  // Logic. Nothing here reads the countdown: the aliens move and fire at once.
+  timer_steps(false);
+  formation_pass();
+  enemy_shots();
+  player_shot_step();  // the shot rises before it is tested
+  armoured_alien_hits();
+  saucer_step(SaucerHit::silent);
+  player_controls();
+  music_toggle();
+  quit_program();
+  // Drawing.
+  frame_clear();
+  anim_clock_tick();
+  starfield_step(StarFall::own_speed);
+  armoured_alien_draw(clear_test);
+  enemy_shots_draw();
+  saucer_draw();
+  if (stage_clear_flyoff()) return Section::stage_setup;
+  if (ship_draw_or_death()) return Section::game_over;
+  player_shot_draw();
+  hud_draw(false);
+  frame_end();
+  return Section::stage4_loop;
+}
 
 }  // namespace valkore
