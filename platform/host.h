@@ -83,4 +83,9 @@ const Image& screen_image();
 // A loaded picture by handle, or nullptr.
 const Image* picture(int handle);
 
+// The code page 437 8x16 font the text is drawn with (hosts may draw their
+// own boxes with it): 16 rows of the glyph of `code` (0..255), the leftmost
+// pixel in the high bit.
+const uint8_t* font_glyph(int code);
+
 }  // namespace valkore

@@ -1,0 +1,131 @@
+// The screen image and drawing into it: images, clear, pixels, pictures 1:1
+// and stretched, with clipping at every edge.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/core_internal.h"
+#include "platform/core/errors.h"
+
+namespace valkore {
+
+using core::state;
+
+Num create_image(Num width, Num height, const Loc loc) {
+  statement(loc);
+  Image img;
+  img.width = static_cast<int>(std::clamp<int64_t>(to_int(width), 0, 1 << 14));
+  img.height = static_cast<int>(std::clamp<int64_t>(to_int(height), 0, 1 << 14));
+  img.pixels.assign(static_cast<size_t>(img.width) * img.height, 0);
+  return core::add_image(std::move(img));
+}
+
+void set_screen_image(Num handle, const Loc loc) {
+  statement(loc);
+  if (!core::image(handle)) return raise_error(kErrInvalidHandle, loc);
+  state().screen_handle = static_cast<int>(to_int(handle));
+}
+
+void clear_screen(Num color, const Loc loc) {
+  statement(loc);
+  if (Image* s = core::screen()) std::fill(s->pixels.begin(), s->pixels.end(), static_cast<uint8_t>(to_int(color)));
+  state().text.row = 1;
+  state().text.column = 1;
+}
+
+void set_pixel(Num x, Num y, Num color, const Loc loc) {
+  statement(loc);
+  Image* s = core::screen();
+  if (!s) return;
+  const int64_t px = to_int(x), py = to_int(y);
+  if (px < 0 || py < 0 || px >= s->width || py >= s->height) return;
+  s->pixels[static_cast<size_t>(py) * s->width + static_cast<size_t>(px)] = static_cast<uint8_t>(to_int(color));
+}
+
+void set_transparent_color(Num handle, Num index, const Loc loc) {
+  statement(loc);
+  Image* img = core::image(handle);
+  if (!img) return raise_error(kErrInvalidHandle, loc);
+  // An index outside 0..255 matches no pixel: nothing is then transparent.
+  img->transparent = static_cast<int>(std::clamp<int64_t>(to_int(index), -1, 256));
+}
+
+void draw_image(Num handle, Num x, Num y, const Loc loc) {
+  statement(loc);
+  const Image* img = core::image(handle);
+  if (!img) return raise_error(kErrInvalidHandle, loc);
+  Image* s = core::screen();
+  if (!s || s == img) return;
+  const int64_t left = to_int(x), top = to_int(y);
+  const int64_t x0 = std::max<int64_t>(left, 0), x1 = std::min<int64_t>(left + img->width, s->width);
+  const int64_t y0 = std::max<int64_t>(top, 0), y1 = std::min<int64_t>(top + img->height, s->height);
+  if (x0 >= x1 || y0 >= y1) return;
+  const int key = img->transparent;
+  const size_t n = static_cast<size_t>(x1 - x0);
+  for (int64_t dy = y0; dy < y1; ++dy) {
+    const uint8_t* src = &img->pixels[static_cast<size_t>(dy - top) * img->width + static_cast<size_t>(x0 - left)];
+    uint8_t* dst = &s->pixels[static_cast<size_t>(dy) * s->width + static_cast<size_t>(x0)];
+    if (key < 0 || key > 255) {
+      std::copy_n(src, n, dst);
+    } else {
+      for (size_t i = 0; i < n; ++i)
+        if (src[i] != key) dst[i] = src[i];
+    }
+  }
+}
+
+namespace core {
+
+// Nearest-neighbour sampling along one axis. The source span, pixel centres
+// 0 .. src_len-1, is widened by 0.499999 at both ends to
+// [a, b] = [-0.499999, src_len - 1 + 0.499999], and the dest_len destination
+// pixels sample it in equal steps from a to b, both ends included:
+//   s(k) = a + k * (b - a) / (dest_len - 1)     (s(0) = a when dest_len is 1)
+//   source index = floor(s(k) + 0.5), kept within 0 .. src_len-1.
+// The 0.499999 keeps the end pixels from being sampled on an exact half, so
+// a stretch gives the first and last source pixel their share and a shrink
+// always keeps both end pixels.
+int stretch_source_index(int64_t k, int src_len, int64_t dest_len) {
+  constexpr double kWiden = 0.499999;
+  const double a = -kWiden;
+  const double b = src_len - 1 + kWiden;
+  const double step = dest_len > 1 ? (b - a) / static_cast<double>(dest_len - 1) : 0.0;
+  const double s = a + static_cast<double>(k) * step;
+  const int i = static_cast<int>(std::floor(s + 0.5));
+  return std::clamp(i, 0, src_len - 1);
+}
+
+}  // namespace core
+
+void draw_image(Num handle, Num x1, Num y1, Num x2, Num y2, const Loc loc) {
+  statement(loc);
+  const Image* img = core::image(handle);
+  if (!img) return raise_error(kErrInvalidHandle, loc);
+  Image* s = core::screen();
+  if (!s || s == img || img->width == 0 || img->height == 0) return;
+  // Corners inclusive, in either order.
+  int64_t left = to_int(x1), right = to_int(x2), top = to_int(y1), bottom = to_int(y2);
+  if (right < left) std::swap(left, right);
+  if (bottom < top) std::swap(top, bottom);
+  const int64_t x0 = std::max<int64_t>(left, 0), xe = std::min<int64_t>(right + 1, s->width);
+  const int64_t y0 = std::max<int64_t>(top, 0), ye = std::min<int64_t>(bottom + 1, s->height);
+  if (x0 >= xe || y0 >= ye) return;
+  // Only the visible columns are sampled; the rectangle itself may be far
+  // larger than the screen. The column table is kept between calls.
+  const int64_t dest_w = right - left + 1, dest_h = bottom - top + 1;
+  static std::vector<int> cols;
+  const int n = static_cast<int>(xe - x0);
+  if (cols.size() < static_cast<size_t>(n)) cols.resize(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) cols[static_cast<size_t>(i)] = core::stretch_source_index(x0 + i - left, img->width, dest_w);
+  const int key = img->transparent;
+  for (int64_t dy = y0; dy < ye; ++dy) {
+    const int sy = core::stretch_source_index(dy - top, img->height, dest_h);
+    const uint8_t* src = &img->pixels[static_cast<size_t>(sy) * img->width];
+    uint8_t* dst = &s->pixels[static_cast<size_t>(dy) * s->width + static_cast<size_t>(x0)];
+    for (int i = 0; i < n; ++i) {
+      const uint8_t p = src[cols[static_cast<size_t>(i)]];
+      if (p != key) dst[i] = p;
+    }
+  }
+}
+
+}  // namespace valkore

@@ -1,2 +1,0 @@
-// Platform core: placeholder until the core lands.
-#include "platform/host.h"
