@@ -81,17 +81,20 @@ namespace core {
 // pixels sample it in equal steps from a to b, both ends included:
 //   s(k) = a + k * (b - a) / (dest_len - 1)     (s(0) = a when dest_len is 1)
 //   source index = floor(s(k) + 0.5), kept within 0 .. src_len-1.
-// The 0.499999 keeps the end pixels from being sampled on an exact half, so
-// a stretch gives the first and last source pixel their share and a shrink
-// always keeps both end pixels.
+// The 0.499999 keeps the end samples off an exact half, so a stretch gives
+// the end pixels their share and a shrink always keeps both end pixels. The
+// formula is evaluated exactly, in millionths: the middle sample of an even
+// source sits exactly on a half and goes to the right-hand pixel.
 int stretch_source_index(int64_t k, int src_len, int64_t dest_len) {
-  constexpr double kWiden = 0.499999;
-  const double a = -kWiden;
-  const double b = src_len - 1 + kWiden;
-  const double step = dest_len > 1 ? (b - a) / static_cast<double>(dest_len - 1) : 0.0;
-  const double s = a + static_cast<double>(k) * step;
-  const int i = static_cast<int>(std::floor(s + 0.5));
-  return std::clamp(i, 0, src_len - 1);
+  using Wide = __int128;
+  constexpr int64_t kUnit = 1000000, kWiden = 499999;  // 0.499999 in millionths
+  if (src_len <= 1 || k <= 0) return 0;
+  const int64_t steps = dest_len > 1 ? dest_len - 1 : 1;
+  const int64_t span = (src_len - 1) * kUnit + 2 * kWiden;  // b - a
+  // floor(s + 0.5) with s = (-kWiden * steps + k * span) / (kUnit * steps)
+  const Wide num = Wide(kUnit / 2 - kWiden) * steps + Wide(k) * span;
+  const Wide i = num / (Wide(kUnit) * steps);  // num > 0: division is floor
+  return static_cast<int>(std::min<Wide>(i, src_len - 1));
 }
 
 }  // namespace core
