@@ -1,0 +1,228 @@
+// Text files: number fields read back, the written form, the errors of a
+// missing file, a missing folder and a read-only file, and the save that
+// replaces its file in one step.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/core/errors.h"
+#include "platform/headless/headless_host.h"
+#include "platform/platform.h"
+
+namespace valkore {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TextFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform_start(&host_);
+    dir_ = fs::temp_directory_path() /
+           ("valkore-text-files-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    platform_start(&host_);  // drops any file still open
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(dir_);
+  }
+
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  void put(const std::string& name, const std::string& bytes) const {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
+  std::string get(const std::string& name) const {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::vector<int> box_numbers() const {
+    std::vector<int> numbers;
+    for (const auto& b : host_.boxes()) numbers.push_back(b.number);
+    return numbers;
+  }
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // Reads `count` numbers from a file holding `bytes`.
+  std::vector<double> read_all(const std::string& bytes, int count) {
+    put("in.txt", bytes);
+    open_file(path("in.txt"), FileMode::read, 1);
+    std::vector<double> values;
+    for (int i = 0; i < count; ++i) values.push_back(read_number_from_file(1));
+    close_file(1);
+    return values;
+  }
+
+  HeadlessHost host_;
+  fs::path dir_;
+};
+
+TEST_F(TextFiles, ReadsNumberFields) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<double> values;
+  };
+  const std::vector<Case> cases = {
+      {"written form", " 1000 \r\n 900 \r\n", {1000, 900}},
+      {"leading blanks and tabs", "   \t 42\r\n7", {42, 7}},
+      {"signs", "-5\r\n+6\r\n-0.25\r\n", {-5, 6, -0.25}},
+      {"commas", "1,2,3", {1, 2, 3}},
+      {"blanks around a comma", "1 , 2 ,3", {1, 2, 3}},
+      {"LF line ends", "10\n20\n", {10, 20}},
+      {"CR line ends", "10\r20\r", {10, 20}},
+      {"an empty line is a zero field", "10\r\n\r\n30\r\n", {10, 0, 30}},
+      {"an empty field between commas", "10,,30", {10, 0, 30}},
+      {"a word is a zero field", "abc\r\n5\r\n", {0, 5}},
+      {"a word after the number is skipped", "12abc,13", {12, 13}},
+      {"a blank ends the field", "1 2 3\r\n4", {1, 2, 3, 4}},
+      {"two words on a line", "ab cd\r\n9", {0, 0, 9}},
+      {"a lone sign has no digits", "-\r\n8", {0, 8}},
+      {"fractions", ".5\r\n5.\r\n1.25", {0.5, 5, 1.25}},
+      {"exponent form", " 1.234568E+07 \r\n 5E-01 \r\n", {12345680, 0.5}},
+      {"an E without digits ends the number", "3E,4", {3, 4}},
+      {"single precision", "0.1\r\n16777217", {static_cast<double>(0.1f), 16777216}},
+      {"last field without line end", "77", {77}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(read_all(c.bytes, static_cast<int>(c.values.size())), c.values) << c.what;
+  }
+  EXPECT_TRUE(host_.boxes().empty());
+}
+
+TEST_F(TextFiles, ReadingPastTheEndIsError62AndGivesZero) {
+  const std::vector<double> values = read_all(" 5 \r\n 6 \r\n   ", 4);
+  EXPECT_EQ(values, (std::vector<double>{5, 6, 0, 0}));
+  EXPECT_EQ(box_numbers(), (std::vector<int>{kErrPastEnd, kErrPastEnd}));
+  EXPECT_EQ(host_.boxes()[0].description, "Input past end of file");
+}
+
+TEST_F(TextFiles, MissingFileIsError53ThenEveryReadIs52) {
+  const int open_line = __LINE__ + 1;
+  open_file(path("missing.txt"), FileMode::read, 1);
+  std::vector<double> values;
+  for (int i = 0; i < 3; ++i) values.push_back(read_number_from_file(1));
+  close_file(1);  // closing a file that never opened does nothing
+  EXPECT_EQ(values, (std::vector<double>{0, 0, 0}));
+  EXPECT_EQ(box_numbers(), (std::vector<int>{kErrFileNotFound, kErrBadFile, kErrBadFile, kErrBadFile}));
+  EXPECT_EQ(host_.boxes()[0].line, open_line);
+  EXPECT_EQ(host_.boxes()[0].description, "File not found");
+  EXPECT_EQ(host_.boxes()[1].description, "Bad file name or number");
+}
+
+TEST_F(TextFiles, WritesNumberTextABlankAndCrLf) {
+  open_file(path("out.txt"), FileMode::write, 1);
+  for (double v : {1000.0, 100.0, 0.0, -5.0, 0.5, 12345678.0}) write_text_to_file(1, v);
+  close_file(1);
+  EXPECT_EQ(get("out.txt"), " 1000 \r\n 100 \r\n 0 \r\n-5 \r\n .5 \r\n 1.234568E+07 \r\n");
+  EXPECT_TRUE(host_.boxes().empty());
+  // What is written reads back.
+  open_file(path("out.txt"), FileMode::read, 1);
+  EXPECT_EQ(read_number_from_file(1), 1000);
+  EXPECT_EQ(read_number_from_file(1), 100);
+  close_file(1);
+}
+
+TEST_F(TextFiles, OpenForWritingFailsThenEveryWriteIs52) {
+  put("locked.txt", " 1 \r\n");
+  fs::permissions(dir_ / "locked.txt", fs::perms::owner_read | fs::perms::group_read);
+  struct Case {
+    std::string path;
+    int error;
+  };
+  const std::vector<Case> cases = {
+      {path("no-such-folder/score.txt"), kErrPathNotFound},
+      {path("locked.txt"), kErrPermission},
+  };
+  for (const Case& c : cases) {
+    HeadlessHost host;
+    platform_start(&host);
+    open_file(c.path, FileMode::write, 1);
+    for (int i = 0; i < 3; ++i) write_text_to_file(1, 7);
+    close_file(1);
+    std::vector<int> numbers;
+    for (const auto& b : host.boxes()) numbers.push_back(b.number);
+    EXPECT_EQ(numbers, (std::vector<int>{c.error, kErrBadFile, kErrBadFile, kErrBadFile})) << c.path;
+  }
+  // The read-only file is left as it was, content and mode; no folder was made.
+  EXPECT_EQ(get("locked.txt"), " 1 \r\n");
+  EXPECT_EQ(fs::status(dir_ / "locked.txt").permissions(), fs::perms::owner_read | fs::perms::group_read);
+  EXPECT_FALSE(fs::exists(dir_ / "no-such-folder"));
+  EXPECT_EQ(entries(), (std::vector<std::string>{"locked.txt"}));
+}
+
+TEST_F(TextFiles, SaveReplacesTheFileInOneStepAtClose) {
+  put("score.txt", " 1 \r\n 2 \r\n");
+  fs::permissions(dir_ / "score.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+                  fs::perm_options::replace);
+  open_file(path("score.txt"), FileMode::write, 1);
+  write_text_to_file(1, 30);
+  write_text_to_file(1, 40);
+  // Until the close, the old file stands whole.
+  EXPECT_EQ(get("score.txt"), " 1 \r\n 2 \r\n");
+  close_file(1);
+  EXPECT_EQ(get("score.txt"), " 30 \r\n 40 \r\n");
+  EXPECT_EQ(entries(), (std::vector<std::string>{"score.txt"}));  // no temporary file left
+  EXPECT_EQ(fs::status(dir_ / "score.txt").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_TRUE(host_.boxes().empty());
+}
+
+TEST_F(TextFiles, SaveCreatesAMissingFile) {
+  open_file(path("new.txt"), FileMode::write, 1);
+  write_text_to_file(1, 9);
+  close_file(1);
+  EXPECT_EQ(get("new.txt"), " 9 \r\n");
+  EXPECT_EQ(entries(), (std::vector<std::string>{"new.txt"}));
+}
+
+TEST_F(TextFiles, SaveCutShortLeavesTheOldFile) {
+  put("score.txt", " 1 \r\n");
+  open_file(path("score.txt"), FileMode::write, 1);
+  write_text_to_file(1, 5);
+  platform_start(&host_);  // the program ends before the close
+  EXPECT_EQ(get("score.txt"), " 1 \r\n");
+  EXPECT_EQ(entries(), (std::vector<std::string>{"score.txt"}));
+}
+
+TEST_F(TextFiles, WritesInPlaceWhereNoTemporaryFileFits) {
+  // A name so long that no longer name fits beside it in the folder.
+  const std::string name(250, 'n');
+  put(name, " 1 \r\n 2 \r\n");
+  open_file(path(name), FileMode::write, 1);
+  EXPECT_EQ(get(name), "");  // emptied at the open, as a plain write does
+  write_text_to_file(1, 3);
+  close_file(1);
+  EXPECT_EQ(get(name), " 3 \r\n");
+  EXPECT_EQ(entries(), (std::vector<std::string>{name}));
+  EXPECT_TRUE(host_.boxes().empty());
+}
+
+TEST_F(TextFiles, BadFileNumbersAre52) {
+  put("in.txt", "5");
+  open_file(path("in.txt"), FileMode::read, 1);
+  EXPECT_EQ(read_number_from_file(2), 0);  // not open
+  write_text_to_file(1, 3);                // open for reading, not writing
+  open_file(path("in.txt"), FileMode::read, 0);
+  EXPECT_EQ(read_number_from_file(1), 5);
+  close_file(1);
+  EXPECT_EQ(read_number_from_file(1), 0);  // closed
+  EXPECT_EQ(box_numbers(), (std::vector<int>{kErrBadFile, kErrBadFile, kErrBadFile, kErrBadFile}));
+}
+
+}  // namespace
+}  // namespace valkore
