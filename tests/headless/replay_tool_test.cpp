@@ -1,0 +1,316 @@
+// The replay tool: script parsing and its errors, the printed record, shots,
+// and the program itself run end to end.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/state/state.h"
+#include "platform/headless/headless_host.h"
+#include "platform/platform.h"
+#include "tools/replay/replay.h"
+
+namespace valkore {
+namespace {
+
+namespace fs = std::filesystem;
+using replay::Action;
+
+std::optional<replay::ScriptError> parse(const std::string& text, replay::Script& script) {
+  std::istringstream in(text);
+  return replay::parse_script(in, script);
+}
+
+TEST(ReplayScript, BadLinesGiveTheirNumberAndAMessage) {
+  struct Case {
+    std::string text;
+    int line;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"frames 10\nfly away\n", 2, "unknown command 'fly'"},
+      {"frames\n", 1, "frames takes a number"},
+      {"frames -3\n", 1, "frames takes a number"},
+      {"frames 12x\n", 1, "frames takes a number"},
+      {"answer maybe\n", 1, "answer takes yes or no"},
+      {"root\n", 1, "root needs a folder"},
+      {"# fine\n\nat\n", 3, "at takes a frame"},
+      {"at 5\n", 1, "at takes a frame"},
+      {"at x press space\n", 1, "bad frame 'x'"},
+      {"at 9-4 dump\n", 1, "ends before it starts"},
+      {"at 4- dump\n", 1, "bad frame '4-'"},
+      {"at 1 press\n", 1, "press takes one key"},
+      {"at 1 release up\n", 1, "unknown key 'up'"},
+      {"at 1 press a b\n", 1, "press takes one key"},
+      {"at 1 type\n", 1, "type needs a text"},
+      {"at 1 shot   # no file\n", 1, "shot needs a file"},
+      {"at 1 dump score no_such_value\n", 1, "unknown value 'no_such_value'"},
+      {"at 1 jump\n", 1, "unknown command 'at F jump'"},
+  };
+  for (const Case& c : cases) {
+    replay::Script script;
+    const auto error = parse(c.text, script);
+    ASSERT_TRUE(error) << c.text;
+    EXPECT_EQ(error->line, c.line) << c.text;
+    EXPECT_NE(error->message.find(c.message), std::string::npos) << c.text << " -> " << error->message;
+  }
+}
+
+TEST(ReplayScript, ParsesEveryCommand) {
+  replay::Script script;
+  const auto error = parse(
+      "# a whole script\n"
+      "root some/folder   # the program's folder\n"
+      "answer no\n"
+      "frames 600\n"
+      "at 0 press space\n"
+      "at 12 release left\n"
+      "at 3 press pause\n"
+      "at 3 press x\n"
+      "at 7 type s and s \n"
+      "at 40-45 dump score hof_score\n"
+      "at 50 dump\n"
+      "at 60 shot out/last.png\n",
+      script);
+  ASSERT_FALSE(error) << error->message;
+  EXPECT_EQ(script.root, fs::current_path() / "some/folder");
+  EXPECT_FALSE(script.answer_yes);
+  EXPECT_EQ(script.frames, 600);
+  ASSERT_EQ(script.actions.size(), 8u);
+  const Action& press = script.actions[0];
+  EXPECT_EQ(press.kind, Action::Kind::press);
+  EXPECT_EQ(press.key, kKeySpace);
+  EXPECT_EQ(press.first, 0);
+  EXPECT_EQ(script.actions[1].key, kKeyLeft);
+  EXPECT_EQ(script.actions[1].kind, Action::Kind::release);
+  EXPECT_EQ(script.actions[2].key, replay::kPauseKey);
+  EXPECT_EQ(script.actions[3].key, 'x');
+  EXPECT_EQ(script.actions[4].text, "s and s");
+  const Action& range = script.actions[5];
+  EXPECT_EQ(range.first, 40);
+  EXPECT_EQ(range.last, 45);
+  EXPECT_EQ(range.names, (std::vector<std::string>{"score", "hof_score"}));
+  EXPECT_TRUE(script.actions[6].names.empty());
+  EXPECT_EQ(script.actions[7].kind, Action::Kind::shot);
+  EXPECT_EQ(script.actions[7].text, (fs::current_path() / "out/last.png").string());
+  EXPECT_EQ(script.actions[7].line, 12);
+}
+
+TEST(ReplayKeys, NamesAndCodesMatch) {
+  for (const char* name : {"left", "right", "space", "esc", "pause", "s", "S", "1"}) {
+    const auto code = replay::key_from_name(name);
+    ASSERT_TRUE(code) << name;
+    EXPECT_EQ(replay::key_name(*code), name);
+  }
+  EXPECT_EQ(replay::key_from_name("space"), kKeySpace);
+  EXPECT_EQ(replay::key_from_name("esc"), kKeyEsc);
+  EXPECT_EQ(replay::key_from_name("right"), kKeyRight);
+  EXPECT_FALSE(replay::key_from_name("enter"));
+  EXPECT_FALSE(replay::key_from_name(""));
+}
+
+std::string capture(const std::function<void(std::FILE*)>& write) {
+  char* buffer = nullptr;
+  size_t size = 0;
+  std::FILE* out = ::open_memstream(&buffer, &size);
+  write(out);
+  std::fclose(out);
+  std::string text(buffer, size);
+  std::free(buffer);
+  return text;
+}
+
+TEST(ReplayRecord, DumpsByNameWithNineDigits) {
+  reset_world();
+  g.score = 1234.5;
+  g.player_x = 0.1;  // stored as a float: 0.100000001
+  g.hof_score(1) = 1000;
+  g.hof_score(10) = -7;
+  const std::string text = capture([](std::FILE* out) { replay::dump(out, 3, {"score", "player_x", "hof_score"}); });
+  std::string want = "frame 3\nscore=1234.5\nplayer_x=0.100000001\nhof_score(1)=1000\n";
+  for (int i = 2; i <= 9; ++i) want += "hof_score(" + std::to_string(i) + ")=0\n";
+  want += "hof_score(10)=-7\n";
+  EXPECT_EQ(text, want);
+
+  // Without names: every value in the order of the records, every slot.
+  const std::string all = capture([](std::FILE* out) { replay::dump(out, 0, {}); });
+  EXPECT_EQ(all.rfind("frame 0\nscore=1234.5\nhigh_score=0\n", 0), 0u);
+  EXPECT_NE(all.find("\nstar_x(100)=0\n"), std::string::npos);
+  EXPECT_EQ(all.find("star_x(0)"), std::string::npos);
+  size_t lines = 0;
+  for (const FieldRef& f : world_fields()) lines += f.last == 0 ? 1 : f.last;
+  EXPECT_EQ(static_cast<size_t>(std::count(all.begin(), all.end(), '\n')), lines + 1);
+  reset_world();
+}
+
+TEST(ReplayRecord, SoundsByTheirAssetsField) {
+  reset_world();
+  g.snd_shot2 = 2;
+  g.snd_music = 7;
+  g.snd_background = 24;
+  EXPECT_EQ(replay::sound_field_name(2), "snd_shot2");
+  EXPECT_EQ(replay::sound_field_name(7), "snd_music");
+  EXPECT_EQ(replay::sound_field_name(24), "snd_background");
+  EXPECT_EQ(replay::sound_field_name(9), "9");  // no field holds it
+  reset_world();
+}
+
+TEST(ReplayRecord, ShotsKeepThePaletteColours) {
+  HeadlessHost host;
+  start_headless(host);
+  for (int x = 0; x < kScreenWidth; ++x) set_pixel(x, 0, x % 16);
+  set_pixel(319, 299, 15);
+  set_pixel(5, 200, 40);
+  const fs::path file = fs::temp_directory_path() / ("valkore-shot-" + std::to_string(::getpid()) + ".png");
+  ASSERT_TRUE(replay::write_png(file, screen_image()));
+  const Num handle = load_picture(file.string());
+  fs::remove(file);
+  const Image* back = picture(static_cast<int>(handle));
+  ASSERT_NE(back, nullptr);
+  ASSERT_EQ(back->width, kScreenWidth);
+  ASSERT_EQ(back->height, kScreenHeight);
+  EXPECT_EQ(back->pixels, screen_image().pixels);
+}
+
+// --- the program ---------------------------------------------------------------
+
+struct ToolRun {
+  int status = -1;
+  std::string out, err;
+};
+
+class ReplayProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("valkore-replay-test-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "tmp");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs valkore-replay with the given arguments, its temporary folders in
+  // dir_/tmp.
+  ToolRun run(const std::string& args) {
+    const std::string command = "TMPDIR='" + (dir_ / "tmp").string() + "' '" VALKORE_REPLAY_TOOL "' " + args +
+                                " >'" + (dir_ / "out").string() + "' 2>'" + (dir_ / "err").string() + "'";
+    ToolRun r;
+    const int raw = std::system(command.c_str());
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = read(dir_ / "out");
+    r.err = read(dir_ / "err");
+    return r;
+  }
+  std::string script(const std::string& text) {
+    const fs::path file = dir_ / "script.replay";
+    std::ofstream(file) << text;
+    return "'" + file.string() + "'";
+  }
+  static std::string read(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(ReplayProgram, ABadScriptStopsWithStatus2) {
+  const ToolRun bad = run(script("frames 5\n\nat 2 press nothing\n"));
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("script.replay:3: unknown key 'nothing'"), std::string::npos) << bad.err;
+  EXPECT_EQ(bad.out, "");
+
+  EXPECT_EQ(run("").status, 2);
+  EXPECT_EQ(run("--fast " + script("frames 1\n")).status, 2);
+  const ToolRun missing = run("'" + (dir_ / "none.replay").string() + "'");
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("cannot read"), std::string::npos);
+}
+
+TEST_F(ReplayProgram, PlaysAScriptAndPrintsItsRecord) {
+  const ToolRun r = run(script(
+      "frames 6\n"
+      "at 4 dump lives score\n"
+      "at 1-2 dump stage\n"
+      "at 0 dump level\n"
+      "at 6 shot " + (dir_ / "six.png").string() + "\n"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> out = lines(r.out);
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out.back(), "end 6");
+  // The dumps, in frame order, each value by its name.
+  std::vector<std::string> dumps;
+  // Anything else is a sound operation or an error box.
+  auto is_record = [](const std::string& l) {
+    char op[8], field[64], text[128];
+    int frame, number, line;
+    if (std::sscanf(l.c_str(), "sound %d %7s %63s", &frame, op, field) == 3) {
+      return (std::string(op) == "play" || std::string(op) == "loop" || std::string(op) == "stop") &&
+             std::string(field).starts_with("snd_");
+    }
+    return std::sscanf(l.c_str(), "box %d %d %d %127[^\n]", &frame, &number, &line, text) == 4;
+  };
+  for (const std::string& l : out) {
+    if (l.starts_with("frame ") || l.find('=') != std::string::npos) {
+      dumps.push_back(l.substr(0, l.find('=')));
+    } else if (l != "end 6") {
+      EXPECT_TRUE(is_record(l)) << l;
+    }
+  }
+  EXPECT_EQ(dumps, (std::vector<std::string>{"frame 0", "level", "frame 1", "stage", "frame 2", "stage",
+                                             "frame 4", "lives", "score"}));
+  EXPECT_TRUE(fs::is_regular_file(dir_ / "six.png"));
+  // The temporary copy of the data is gone.
+  EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
+}
+
+TEST_F(ReplayProgram, AnsweringNoEndsTheGameAtTheFirstBox) {
+  // An empty folder for the program: the data directory is missing.
+  fs::create_directories(dir_ / "root");
+  const ToolRun r = run(script("root " + (dir_ / "root").string() + "\nanswer no\nframes 5000\n"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> out = lines(r.out);
+  ASSERT_GE(out.size(), 2u);
+  std::vector<std::string> boxes;
+  for (const std::string& l : out) {
+    if (l.starts_with("box ")) boxes.push_back(l);
+  }
+  ASSERT_EQ(boxes.size(), 1u) << r.out;
+  EXPECT_EQ(out[out.size() - 2], boxes[0]);
+  const std::string frame = boxes[0].substr(4, boxes[0].find(' ', 4) - 4);
+  EXPECT_EQ(out.back(), "end " + frame);
+}
+
+TEST_F(ReplayProgram, TimedemoPrintsOnlyItsMeasure) {
+  const ToolRun r = run("--timedemo " + script("frames 40\nat 3 dump\nat 5 press space\n"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  int frames = 0;
+  double seconds = -1, fps = -1;
+  char tail = 0;
+  EXPECT_EQ(std::sscanf(r.out.c_str(), "timedemo %d frames %lf s %lf fps%c", &frames, &seconds, &fps, &tail), 4)
+      << r.out;
+  EXPECT_EQ(frames, 40);
+  EXPECT_GE(seconds, 0);
+  EXPECT_GT(fps, 0);
+  EXPECT_EQ(tail, '\n');
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1);
+}
+
+}  // namespace
+}  // namespace valkore
