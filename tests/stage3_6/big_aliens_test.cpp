@@ -36,25 +36,26 @@ TEST_F(BigAliens, ShotZones) {
     Takes takes;
   };
   const Case cases[] = {
-      {0, 10, 21, Takes::kill},       // weak spot, inner corner
-      {0, 17, 27, Takes::kill},       // weak spot, outer corner
+      {0, 10, 21, Takes::kill},  // weak spot, inner corner
+      {0, 17, 27, Takes::kill},  // weak spot, outer corner
       {0, 13, 24, Takes::kill},
-      {0.5, 10, 21, Takes::kill},     // dx 9.5: overlaps the left armour, still a kill
-      {0.5, 18, 27, Takes::kill},     // dx 17.5: overlaps the right armour
-      {0, 9, 21, Takes::armour},      // left armour beside the weak spot
-      {0, 18, 21, Takes::armour},     // right armour beside the weak spot
-      {0, 10, 28, Takes::nothing},    // below the alien
+      {0.5, 10, 21, Takes::kill},   // dx 9.5: overlaps the left armour, still a
+                                    // kill
+      {0.5, 18, 27, Takes::kill},   // dx 17.5: overlaps the right armour
+      {0, 9, 21, Takes::armour},    // left armour beside the weak spot
+      {0, 18, 21, Takes::armour},   // right armour beside the weak spot
+      {0, 10, 28, Takes::nothing},  // below the alien
       {0, 1, 1, Takes::armour},
       {0, 27, 27, Takes::armour},
       {0, 5, 10, Takes::armour},
       {0, 20, 10, Takes::armour},
-      {0, 10, 20, Takes::nothing},    // the upper centre stops nothing
+      {0, 10, 20, Takes::nothing},  // the upper centre stops nothing
       {0, 17, 5, Takes::nothing},
       {0, 13, 1, Takes::nothing},
-      {0, 0, 10, Takes::nothing},     // dx 0
-      {0, 28, 10, Takes::nothing},    // dx 28
-      {0, 5, 0, Takes::nothing},      // dy 0
-      {0, 5, 28, Takes::nothing},     // dy 28
+      {0, 0, 10, Takes::nothing},   // dx 0
+      {0, 28, 10, Takes::nothing},  // dx 28
+      {0, 5, 0, Takes::nothing},    // dy 0
+      {0, 5, 28, Takes::nothing},   // dy 28
       {0, 13, 28, Takes::nothing},
   };
   for (const Case& c : cases) {
@@ -213,9 +214,9 @@ TEST_F(BigAliens, RamZone) {
     double dx, dy, invulnerable;
     bool rams;
   } cases[] = {
-      {0, 0, 0, true},       {-13.5, 0, 0, true},  {7.5, 0, 0, true},   {0, -13.5, 0, true},
-      {0, 9.5, 0, true},     {-14, 0, 0, false},   {8, 0, 0, false},    {0, -14, 0, false},
-      {0, 10, 0, false},     {0, 0, 1, false},     {0, 0, 180, false},
+      {0, 0, 0, true},   {-13.5, 0, 0, true}, {7.5, 0, 0, true},  {0, -13.5, 0, true},
+      {0, 9.5, 0, true}, {-14, 0, 0, false},  {8, 0, 0, false},   {0, -14, 0, false},
+      {0, 10, 0, false}, {0, 0, 1, false},    {0, 0, 180, false},
   };
   for (const auto& c : cases) {
     for (double state : {1, 2, 3, 4}) {
@@ -312,9 +313,7 @@ TEST_F(BigAliens, NoShotWhileAllTenSlotsAreBusy) {
 
 TEST_F(BigAliens, ShotsDriftAndLeaveOnlyAtTheBottom) {
   lone_aliens(0);
-  const struct {
-    double x, y, dx;
-  } shots[] = {{0.5, 100, -1}, {318, 100, 1}, {50, 299.5, 0}, {60, 299, 0}};
+  const struct { double x, y, dx; } shots[] = {{0.5, 100, -1}, {318, 100, 1}, {50, 299.5, 0}, {60, 299, 0}};
   for (int j = 1; j <= 4; ++j) {
     g.eshot_active(j) = 1;
     g.eshot_x(j) = shots[j - 1].x;

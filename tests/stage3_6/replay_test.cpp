@@ -16,8 +16,8 @@ TEST(Stage3Replay, Levels1And5) {
     int level;
     ReplayResult want;
   } cases[] = {
-      {1, {4274, 400, 1, 4, 0, 0x485d7bfba64d341aull}}  /* cleared, flown off to stage 4 */,
-      {5, {2630, 800, 0, 3, 5, 0x43444220ccc0ca23ull}}  /* the last ship lost */,
+      {1, {4274, 400, 1, 4, 0, 0x202b00784f1011d8ull}} /* cleared, flown off to stage 4 */,
+      {5, {2630, 800, 0, 3, 5, 0x3d3013711a2f2e30ull}} /* the last ship lost */,
   };
   for (const auto& c : cases) {
     const ReplayResult got = replay(c.level, 3, 6000);

@@ -40,7 +40,10 @@ inline std::filesystem::path art_dir() {
 }
 
 inline void put16(std::ofstream& f, uint32_t v) { f.put(char(v & 255)).put(char((v >> 8) & 255)); }
-inline void put32(std::ofstream& f, uint32_t v) { put16(f, v & 0xffff); put16(f, v >> 16); }
+inline void put32(std::ofstream& f, uint32_t v) {
+  put16(f, v & 0xffff);
+  put16(f, v >> 16);
+}
 
 // A solid w x h 24-bit BMP in the palette colour `index`.
 inline std::string solid_bmp(int w, int h, int index) {
@@ -100,9 +103,10 @@ inline Num picture(int w, int h, int index) {
 // Loads the test pictures into the picture fields the stages draw, and a
 // sound of its own into every sound field.
 inline void load_test_assets() {
-  for (int index : {kBigAlien1, kBigAlien2, kBigShot, kExplosion1, kExplosion1 + 1, kExplosion1 + 2,
-                    kExplosion1 + 3, kExplosion1 + 4, kPlayer, kPlayerShot, kEnemyShot, kSaucer, kAlienA, kAlienB,
-                    kRight1, kRight2, kLeft1, kLeft2, kCore1, kCore2}) {
+  for (int index : {kBigAlien1,      kBigAlien2,      kBigShot,        kExplosion1, kExplosion1 + 1,
+                    kExplosion1 + 2, kExplosion1 + 3, kExplosion1 + 4, kPlayer,     kPlayerShot,
+                    kEnemyShot,      kSaucer,         kAlienA,         kAlienB,     kRight1,
+                    kRight2,         kLeft1,          kLeft2,          kCore1,      kCore2}) {
     for (int lower = 0; lower < index; ++lower) {
       ASSERT_FALSE(vga_palette()[size_t(lower)] == vga_palette()[size_t(index)]) << index;
     }
@@ -215,7 +219,8 @@ inline void scripted_keys(HeadlessHost& host, int frame) {
   if (phase == 400) host.release(kKeyLeft);
 }
 
-// Final state, sounds, frame count and the last screen in one value.
+// Final state, sounds and frame count in one value (the screen is left out: its
+// look belongs to the pictures and the font, not to the play).
 inline uint64_t digest_of(const HeadlessHost& host) {
   Digest d;
   for (const FieldRef& f : world_fields()) {
@@ -231,7 +236,6 @@ inline uint64_t digest_of(const HeadlessHost& host) {
     d.integer(e.handle);
   }
   d.integer(host.frames_presented());
-  d.bytes(screen_image().pixels.data(), screen_image().pixels.size());
   return d.h;
 }
 

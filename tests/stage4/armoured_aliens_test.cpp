@@ -43,26 +43,19 @@ TEST_F(Armoured, ShotZones) {
     Part takes;
   };
   const Case cases[] = {
-      {100, -1, 5, true, true, Part::nothing},
-      {100, 0, 5, true, true, Part::left},
+      {100, -1, 5, true, true, Part::nothing},  {100, 0, 5, true, true, Part::left},
       {100, 0, 5, false, true, Part::nothing},  // the left part gone, the shot passes
       {100, 1, 5, true, true, Part::core},      // the left part's zone never takes it here
-      {100, 2, 1, true, true, Part::core},
-      {100, 3, 9, true, true, Part::core},
-      {100, 6, 5, true, true, Part::core},      // nor the right part's here
-      {100, 6, 5, false, false, Part::core},    // a stripped alien's core
-      {100, 7, 5, true, true, Part::right},
-      {100, 8, 9, true, true, Part::right},
-      {100, 7, 5, true, false, Part::nothing},
-      {100, 8, 5, false, false, Part::nothing},
-      {100, 9, 5, true, true, Part::nothing},
-      {100, 3, 0, true, true, Part::nothing},   // dy 0
-      {100, 3, 10, true, true, Part::nothing},  // dy 10
-      {100, 0, 10, true, true, Part::nothing},
-      {100, 7, 0, true, true, Part::nothing},
+      {100, 2, 1, true, true, Part::core},      {100, 3, 9, true, true, Part::core},
+      {100, 6, 5, true, true, Part::core},    // nor the right part's here
+      {100, 6, 5, false, false, Part::core},  // a stripped alien's core
+      {100, 7, 5, true, true, Part::right},     {100, 8, 9, true, true, Part::right},
+      {100, 7, 5, true, false, Part::nothing},  {100, 8, 5, false, false, Part::nothing},
+      {100, 9, 5, true, true, Part::nothing},   {100, 3, 0, true, true, Part::nothing},  // dy 0
+      {100, 3, 10, true, true, Part::nothing},                                           // dy 10
+      {100, 0, 10, true, true, Part::nothing},  {100, 7, 0, true, true, Part::nothing},
       {100.5, -0.5, 5, true, true, Part::left},  // an alien on a half pixel
-      {100.5, 6.5, 5, true, true, Part::core},
-      {100.5, 8.5, 5, true, true, Part::right},
+      {100.5, 6.5, 5, true, true, Part::core},  {100.5, 8.5, 5, true, true, Part::right},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "alien x " << c.alien_x << ", dx " << c.dx << ", dy " << c.dy

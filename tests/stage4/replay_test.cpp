@@ -16,8 +16,8 @@ TEST(Stage4Replay, Levels1And5) {
     int level;
     ReplayResult want;
   } cases[] = {
-      {1, {1892, 70, 0, 4, 24, 0x5f51f604bd6587d8ull}},  /* the last ship lost */
-      {5, {3169, 1690, 0, 4, 31, 0x6186cd9e92133dc5ull}},  /* the last ship lost */
+      {1, {1892, 70, 0, 4, 24, 0x1e30d663189efeffull}},   /* the last ship lost */
+      {5, {3169, 1690, 0, 4, 31, 0x4b4758c3c8dfe209ull}}, /* the last ship lost */
   };
   for (const auto& c : cases) {
     const ReplayResult got = replay(c.level, 4, 8000);
