@@ -7,7 +7,7 @@
 #include "platform/core/core_internal.h"
 #include "platform/core/errors.h"
 #include "tests/platform/fake_host.h"
-#include "tests/platform/png_writer.h"
+#include "tests/platform/picture_writers.h"
 
 namespace valkore {
 namespace {
@@ -119,6 +119,26 @@ TEST_F(LoadPicture, PalettePngWithAColourKey) {
   EXPECT_EQ(img->transparent, 255);
   EXPECT_EQ(img->pixels, (std::vector<uint8_t>{255, 40, 15, 15, 40, 255}));
   EXPECT_TRUE(host_.boxes.empty());
+}
+
+TEST_F(LoadPicture, GifWithATransparentIndex) {
+  // 30 by 20, so the codes need a clear code along the way. File colour 3 is
+  // transparent; 1 is light red, 2 grey.
+  std::vector<uint8_t> px(600);
+  for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(i % 3 + 1);
+  testing::write_gif(path("t.gif"), 30, 20, {{0, 0, 0}, {255, 85, 85}, {170, 170, 170}, {1, 2, 3}}, px, 3);
+  testing::write_gif(path("o.gif"), 30, 20, {{0, 0, 0}, {255, 85, 85}, {170, 170, 170}, {1, 2, 3}}, px);
+  const Image* t = picture(static_cast<int>(load_picture(path("t.gif"))));
+  const Image* o = picture(static_cast<int>(load_picture(path("o.gif"))));
+  ASSERT_TRUE(t && o);
+  EXPECT_EQ(t->transparent, 255);
+  EXPECT_EQ(o->transparent, -1);
+  ASSERT_EQ(t->pixels.size(), 600u);
+  for (size_t i = 0; i < 600; ++i) {
+    const uint8_t want[] = {12, 7, 255};
+    ASSERT_EQ(t->pixels[i], want[i % 3]) << i;
+    ASSERT_EQ(o->pixels[i], i % 3 == 2 ? 0 : want[i % 3]) << i;  // (1,2,3) is nearest to black
+  }
 }
 
 TEST_F(LoadPicture, RgbaPngAndPlainPalettePng) {

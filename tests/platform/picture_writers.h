@@ -1,6 +1,6 @@
-// A tiny PNG writer for test fixtures (stored deflate blocks, no
-// compression): 8-bit palette pictures with an optional tRNS chunk, and
-// 8-bit RGBA pictures.
+// Tiny picture writers for test fixtures: PNG (stored deflate blocks, no
+// compression) as 8-bit palette pictures with an optional tRNS chunk or as
+// 8-bit RGBA, and GIF with an optional transparent index.
 #pragma once
 
 #include <algorithm>
@@ -105,6 +105,66 @@ inline void write_rgba_png(const std::string& path, int w, int h, const std::vec
     }
   }
   png_detail::write(path, w, h, 6, raw, {}, {});
+}
+
+// A GIF of up to 256 colours; `transparent` (or -1) is the file's
+// transparent index. The LZW codes stay 9 bits wide: a clear code is sent
+// before the code table would need a tenth bit.
+inline void write_gif(const std::string& path, int w, int h, const std::vector<Rgb>& colors,
+                      const std::vector<uint8_t>& pixels, int transparent = -1) {
+  std::vector<uint8_t> out = {'G', 'I', 'F', '8', '9', 'a'};
+  auto put16 = [&](int v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+  };
+  put16(w);
+  put16(h);
+  out.insert(out.end(), {0xF7, 0, 0});  // a global table of 256 colours
+  for (size_t i = 0; i < 256; ++i) {
+    const Rgb c = i < colors.size() ? colors[i] : Rgb{0, 0, 0};
+    out.insert(out.end(), {c.r, c.g, c.b});
+  }
+  if (transparent >= 0) out.insert(out.end(), {0x21, 0xF9, 4, 1, 0, 0, static_cast<uint8_t>(transparent), 0});
+  out.push_back(0x2C);
+  put16(0);
+  put16(0);
+  put16(w);
+  put16(h);
+  out.push_back(0);
+  out.push_back(8);  // minimum code size
+  std::vector<uint8_t> codes;
+  uint32_t bits = 0;
+  int nbits = 0;
+  auto emit = [&](int code) {
+    bits |= static_cast<uint32_t>(code) << nbits;
+    nbits += 9;
+    while (nbits >= 8) {
+      codes.push_back(static_cast<uint8_t>(bits));
+      bits >>= 8;
+      nbits -= 8;
+    }
+  };
+  int since_clear = 0;
+  emit(256);
+  for (uint8_t p : pixels) {
+    if (since_clear == 250) {
+      emit(256);
+      since_clear = 0;
+    }
+    emit(p);
+    ++since_clear;
+  }
+  emit(257);
+  if (nbits > 0) codes.push_back(static_cast<uint8_t>(bits));
+  for (size_t at = 0; at < codes.size(); at += 255) {
+    const size_t n = std::min<size_t>(255, codes.size() - at);
+    out.push_back(static_cast<uint8_t>(n));
+    out.insert(out.end(), codes.begin() + static_cast<ptrdiff_t>(at), codes.begin() + static_cast<ptrdiff_t>(at + n));
+  }
+  out.push_back(0);
+  out.push_back(0x3B);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(out.data()),
+                                              static_cast<std::streamsize>(out.size()));
 }
 
 }  // namespace valkore::testing
