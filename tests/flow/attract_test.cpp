@@ -222,6 +222,28 @@ TEST_F(FlowTest, SpaceIsTestedBeforeEscAfterTheFrameIsShown) {
   }
 }
 
+TEST_F(FlowTest, SpaceAndEscTogetherStartTheGameThenEscEndsItInStageOne) {
+  start_up();
+  host_.press(kKeySpace);
+  host_.press(kKeyEsc);
+  Section s = Section::attract_loop;
+  std::vector<Section> path;
+  bool stopped = false;
+  try {
+    for (int pass = 0; pass < 1000; ++pass) {
+      path.push_back(s);
+      s = run_section(s);
+    }
+  } catch (const GameStop&) {
+    stopped = true;
+  }
+  ASSERT_TRUE(stopped);
+  // The attract frame, the take-off, and no frame of stage 1 shown.
+  EXPECT_EQ(path.back(), Section::stage1_loop);
+  EXPECT_EQ(host_.frames_presented(), 1 + 307);
+  EXPECT_EQ(std::count(path.begin(), path.end(), Section::stage1_loop), 1);
+}
+
 TEST_F(FlowTest, AttractPagesTakeNoTypedKey) {
   start_up();
   host_.type("s");

@@ -41,6 +41,7 @@ TEST_F(EndOfGameTest, EndScreenShowsTheTextThenTheHallOfFame) {
   const EndCase cases[] = {{"lost", 0, Shown::game_over}, {"won", 1, Shown::thank_you}};
   for (const EndCase& c : cases) {
     SCOPED_TRACE(c.name);
+    for (int k = 1; k <= 10; ++k) g.hof_score.at(k) = 1100 - 100 * k;
     g.galaxy_clean = c.galaxy_clean;
     g.score = 550;  // takes place 6 of the default table
     size_t from = host_.sound_events().size();

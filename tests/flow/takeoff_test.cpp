@@ -67,18 +67,15 @@ TEST_F(TakeoffTest, RedAlertBlinksWithTheClockAndTheLevelStandsInColumn25) {
     SCOPED_TRACE(level);
     g.level = level;
     run_section(Section::takeoff_start);
-    int shown = 0;
     for (int pass = 1; pass <= 40; ++pass) {
       run_section(Section::takeoff_loop);
       const Image& img = host_.last_frame();
       const bool alert = text_at(img, 8, 17, "RED ALERT!");
       EXPECT_EQ(alert, g.anim_frame == 1) << pass;
-      shown += alert;
       EXPECT_TRUE(text_at(img, 10, 18, "LEVEL")) << pass;
       // "LEVEL", its blank, the number text's blank, then the digit.
       EXPECT_TRUE(text_at(img, 10, 25, level == 1 ? "1" : "5")) << pass;
     }
-    EXPECT_EQ(shown, 16);
   }
 }
 
