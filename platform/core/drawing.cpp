@@ -27,7 +27,8 @@ void set_screen_image(Num handle, const Loc loc) {
 
 void clear_screen(Num color, const Loc loc) {
   statement(loc);
-  if (Image* s = core::screen()) std::fill(s->pixels.begin(), s->pixels.end(), static_cast<uint8_t>(to_int(color)));
+  if (Image* s = core::screen())
+    std::fill(s->pixels.begin(), s->pixels.end(), static_cast<uint8_t>(to_int(color)));
   state().text.row = 1;
   state().text.column = 1;
 }
@@ -38,7 +39,8 @@ void set_pixel(Num x, Num y, Num color, const Loc loc) {
   if (!s) return;
   const int64_t px = to_int(x), py = to_int(y);
   if (px < 0 || py < 0 || px >= s->width || py >= s->height) return;
-  s->pixels[static_cast<size_t>(py) * s->width + static_cast<size_t>(px)] = static_cast<uint8_t>(to_int(color));
+  s->pixels[static_cast<size_t>(py) * s->width + static_cast<size_t>(px)] =
+      static_cast<uint8_t>(to_int(color));
 }
 
 void set_transparent_color(Num handle, Num index, const Loc loc) {
@@ -62,7 +64,8 @@ void draw_image(Num handle, Num x, Num y, const Loc loc) {
   const int key = img->transparent;
   const size_t n = static_cast<size_t>(x1 - x0);
   for (int64_t dy = y0; dy < y1; ++dy) {
-    const uint8_t* src = &img->pixels[static_cast<size_t>(dy - top) * img->width + static_cast<size_t>(x0 - left)];
+    const uint8_t* src =
+        &img->pixels[static_cast<size_t>(dy - top) * img->width + static_cast<size_t>(x0 - left)];
     uint8_t* dst = &s->pixels[static_cast<size_t>(dy) * s->width + static_cast<size_t>(x0)];
     if (key < 0 || key > 255) {
       std::copy_n(src, n, dst);
@@ -118,7 +121,8 @@ void draw_image(Num handle, Num x1, Num y1, Num x2, Num y2, const Loc loc) {
   static std::vector<int> cols;
   const int n = static_cast<int>(xe - x0);
   if (cols.size() < static_cast<size_t>(n)) cols.resize(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) cols[static_cast<size_t>(i)] = core::stretch_source_index(x0 + i - left, img->width, dest_w);
+  for (int i = 0; i < n; ++i)
+    cols[static_cast<size_t>(i)] = core::stretch_source_index(x0 + i - left, img->width, dest_w);
   const int key = img->transparent;
   for (int64_t dy = y0; dy < ye; ++dy) {
     const int sy = core::stretch_source_index(dy - top, img->height, dest_h);

@@ -4,21 +4,28 @@
 
 #include <cstdlib>
 
+#include "platform/host.h"
 #include "platform/platform.h"
 #include "platform/slot_table.h"
-#include "platform/host.h"
 
 namespace valkore {
 
 const char* error_description(int number) {
   switch (number) {
-    case kErrSubscript: return "Subscript out of range";
-    case kErrBadFile: return "Bad file name or number";
-    case kErrFileNotFound: return "File not found";
-    case kErrPastEnd: return "Input past end of file";
-    case kErrPermission: return "Permission denied";
-    case kErrPathNotFound: return "Path not found";
-    case kErrInvalidHandle: return "Invalid handle";
+    case kErrSubscript:
+      return "Subscript out of range";
+    case kErrBadFile:
+      return "Bad file name or number";
+    case kErrFileNotFound:
+      return "File not found";
+    case kErrPastEnd:
+      return "Input past end of file";
+    case kErrPermission:
+      return "Permission denied";
+    case kErrPathNotFound:
+      return "Path not found";
+    case kErrInvalidHandle:
+      return "Invalid handle";
   }
   return "Unknown error";
 }
@@ -26,7 +33,8 @@ const char* error_description(int number) {
 void raise_error(int number, const std::source_location& loc) {
   // A statement is one platform call, so its end is now: the box shows at
   // once. "No" stops the game (the host throws GameStop).
-  const bool go_on = current_host()->error_box(number, static_cast<int>(loc.line()), error_description(number));
+  const bool go_on =
+      current_host()->error_box(number, static_cast<int>(loc.line()), error_description(number));
   if (!go_on) throw GameStop{};
 }
 

@@ -42,7 +42,8 @@ Image image_from_argb(int width, int height, const uint32_t* argb, const Palette
       const uint32_t key = argb[i] & 0xFFFFFFu;
       auto it = cache.find(key);
       if (it == cache.end())
-        it = cache.emplace(key, static_cast<uint8_t>(nearest_palette_index(palette, rgb(key), excluded))).first;
+        it = cache.emplace(key, static_cast<uint8_t>(nearest_palette_index(palette, rgb(key), excluded)))
+                 .first;
       img.pixels[i] = it->second;
     }
   };
@@ -97,7 +98,8 @@ Num load_picture(const std::string& path, const Loc loc) {
   std::vector<uint32_t> pixels(static_cast<size_t>(argb->w) * argb->h);
   SDL_LockSurface(argb);
   for (int y = 0; y < argb->h; ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) + y * argb->pitch);
+    const auto* row =
+        reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) + y * argb->pitch);
     std::copy(row, row + argb->w, pixels.begin() + static_cast<ptrdiff_t>(y) * argb->w);
   }
   SDL_UnlockSurface(argb);

@@ -26,8 +26,8 @@ void scroll_text_window(Image& s) {
   uint8_t* px = s.pixels.data();
   const size_t w = static_cast<size_t>(s.width);
   std::memmove(px, px + kCellHeight * w, static_cast<size_t>(band_end - kCellHeight) * w);
-  std::memset(px + static_cast<size_t>(band_end - kCellHeight) * w, static_cast<uint8_t>(state().text.background),
-              kCellHeight * w);
+  std::memset(px + static_cast<size_t>(band_end - kCellHeight) * w,
+              static_cast<uint8_t>(state().text.background), kCellHeight * w);
 }
 
 // Ends the line: column 1 of the next row, scrolling when it passes row 17.

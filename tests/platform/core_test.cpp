@@ -16,9 +16,9 @@ TEST(Errors, EveryNumberHasItsDescription) {
   const struct {
     int number;
     const char* text;
-  } cases[] = {{kErrSubscript, "Subscript out of range"},  {kErrBadFile, "Bad file name or number"},
-               {kErrFileNotFound, "File not found"},       {kErrPastEnd, "Input past end of file"},
-               {kErrPermission, "Permission denied"},      {kErrPathNotFound, "Path not found"},
+  } cases[] = {{kErrSubscript, "Subscript out of range"}, {kErrBadFile, "Bad file name or number"},
+               {kErrFileNotFound, "File not found"},      {kErrPastEnd, "Input past end of file"},
+               {kErrPermission, "Permission denied"},     {kErrPathNotFound, "Path not found"},
                {kErrInvalidHandle, "Invalid handle"}};
   for (const auto& c : cases) EXPECT_STREQ(error_description(c.number), c.text);
 }
@@ -62,9 +62,9 @@ TEST(SlotTable, BadSubscriptRaisesNineSkipsTheStoreReadsSlotZero) {
   t(2.5) = 2;  // rounds to 2
   t(3) = 3;
   const int line = __LINE__ + 1;
-  t(4) = 99;                  // skipped
-  const double r = t(-1);     // reads slot 0
-  const double h = t(3.5);    // rounds to 4: outside
+  t(4) = 99;                // skipped
+  const double r = t(-1);   // reads slot 0
+  const double h = t(3.5);  // rounds to 4: outside
   EXPECT_EQ(r, 7);
   EXPECT_EQ(h, 7);
   EXPECT_EQ(t.at(0), 7);
@@ -117,10 +117,10 @@ TEST_F(Pacing, SlightlyLateFramesKeepTheSchedule) {
   };
   const double P = kPeriod;
   EXPECT_EQ(call_at(0), 0);
-  EXPECT_EQ(call_at(P + 10), 0);                // 10 ms late: no sleep
-  EXPECT_EQ(call_at(2 * P + 5), 0);             // 5 ms late: no sleep
-  EXPECT_NEAR(call_at(3 * P - 2), 2 + 1, 1e-9); // early again: the old schedule holds
-  EXPECT_EQ(call_at(4 * P + 15.99), 0);         // just under 16 ms late: kept
+  EXPECT_EQ(call_at(P + 10), 0);                 // 10 ms late: no sleep
+  EXPECT_EQ(call_at(2 * P + 5), 0);              // 5 ms late: no sleep
+  EXPECT_NEAR(call_at(3 * P - 2), 2 + 1, 1e-9);  // early again: the old schedule holds
+  EXPECT_EQ(call_at(4 * P + 15.99), 0);          // just under 16 ms late: kept
   EXPECT_NEAR(call_at(5 * P - 1), 1 + 1, 1e-9);
   EXPECT_NEAR(host_.clock_ms, 5 * P + 1, 1e-9);
 }

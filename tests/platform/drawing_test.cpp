@@ -52,10 +52,10 @@ TEST_F(Drawing, ScreenStartsBlackAndClearFills) {
 }
 
 TEST_F(Drawing, SetPixelRoundsHalfToEvenAndIgnoresPointsOutside) {
-  set_pixel(2.5, 3.5, 9);    // (2, 4)
-  set_pixel(-0.5, 0, 10);    // -0 is 0: inside
-  set_pixel(318.5, 1, 11);   // 318
-  set_pixel(319.5, 1, 12);   // 320: outside
+  set_pixel(2.5, 3.5, 9);   // (2, 4)
+  set_pixel(-0.5, 0, 10);   // -0 is 0: inside
+  set_pixel(318.5, 1, 11);  // 318
+  set_pixel(319.5, 1, 12);  // 320: outside
   set_pixel(-1, 5, 12);
   set_pixel(5, 300, 12);
   set_pixel(5, -0.6, 12);
@@ -75,11 +75,11 @@ TEST_F(Drawing, OneToOneSkipsTheTransparentIndexAndRounds) {
 
 TEST_F(Drawing, OneToOneClipsAtEveryEdge) {
   const Num h = make_picture(3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9});
-  draw_image(h, -2, -2);     // only 9 lands, at (0, 0)
-  draw_image(h, 318, 298);   // 1 2 / 4 5 at the bottom-right corner
-  draw_image(h, -1, 150);    // left edge: columns 2 3
-  draw_image(h, 150, -1);    // top edge: rows 4.. and 7..
-  draw_image(h, 400, 10);    // wholly outside
+  draw_image(h, -2, -2);    // only 9 lands, at (0, 0)
+  draw_image(h, 318, 298);  // 1 2 / 4 5 at the bottom-right corner
+  draw_image(h, -1, 150);   // left edge: columns 2 3
+  draw_image(h, 150, -1);   // top edge: rows 4.. and 7..
+  draw_image(h, 400, 10);   // wholly outside
   draw_image(h, 10, -400);
   EXPECT_EQ(at(0, 0), 9);
   EXPECT_EQ(at(1, 0), 200);
@@ -121,12 +121,12 @@ TEST_F(Drawing, StretchedOnePixelAndThreePixelSources) {
   const Num one = make_picture(1, 1, {7});
   const Num three = make_picture(3, 1, {1, 2, 3});
   const Num tall = make_picture(1, 3, {4, 5, 6});
-  draw_image(one, 10, 10, 13, 11);       // 4 by 2 of 7, corners inclusive
-  draw_image(three, 20, 20, 26, 20);     // stretched to 7
-  draw_image(three, 30, 30, 31, 30);     // shrunk to 2: the end pixels
-  draw_image(three, 40, 40, 40, 40);     // shrunk to 1
-  draw_image(tall, 50, 50, 50, 56);      // vertically stretched to 7
-  draw_image(three, 66, 60, 60, 60);     // corners given right to left
+  draw_image(one, 10, 10, 13, 11);    // 4 by 2 of 7, corners inclusive
+  draw_image(three, 20, 20, 26, 20);  // stretched to 7
+  draw_image(three, 30, 30, 31, 30);  // shrunk to 2: the end pixels
+  draw_image(three, 40, 40, 40, 40);  // shrunk to 1
+  draw_image(tall, 50, 50, 50, 56);   // vertically stretched to 7
+  draw_image(three, 66, 60, 60, 60);  // corners given right to left
   EXPECT_EQ(row(10, 9, 14), (std::vector<int>{200, 7, 7, 7, 7, 200}));
   EXPECT_EQ(row(11, 9, 14), (std::vector<int>{200, 7, 7, 7, 7, 200}));
   EXPECT_EQ(at(10, 12), 200);
@@ -153,10 +153,10 @@ TEST_F(Drawing, StretchedClipsAtEveryEdgeKeepingTheSampling) {
   // Partly off each edge in turn.
   clear_screen(200);
   const Num three = make_picture(3, 1, {1, 2, 3});
-  draw_image(three, -3, 5, 3, 5);        // 7 wide, 3 off the left: 2 2 3 3
-  draw_image(three, 316, 6, 322, 6);     // 3 off the right: 1 1 2 2
-  draw_image(h, 100, -1, 101, 0);        // top row clipped: bottom row 3 4
-  draw_image(h, 100, 299, 101, 300);     // bottom row clipped: top row 1 2
+  draw_image(three, -3, 5, 3, 5);     // 7 wide, 3 off the left: 2 2 3 3
+  draw_image(three, 316, 6, 322, 6);  // 3 off the right: 1 1 2 2
+  draw_image(h, 100, -1, 101, 0);     // top row clipped: bottom row 3 4
+  draw_image(h, 100, 299, 101, 300);  // bottom row clipped: top row 1 2
   EXPECT_EQ(row(5, 0, 4), (std::vector<int>{2, 2, 3, 3, 200}));
   EXPECT_EQ(row(6, 315, 319), (std::vector<int>{200, 1, 1, 2, 2}));
   EXPECT_EQ(row(0, 100, 101), (std::vector<int>{3, 4}));

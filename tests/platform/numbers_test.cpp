@@ -63,7 +63,8 @@ TEST(ToInt, RoundsHalfToEven) {
   const struct {
     double in;
     int64_t out;
-  } cases[] = {{2.5, 2}, {3.5, 4}, {-2.5, -2}, {-3.5, -4}, {0.5, 0}, {1.5, 2}, {2.4999, 2}, {2.5001, 3}, {-0.6, -1}};
+  } cases[] = {{2.5, 2}, {3.5, 4},    {-2.5, -2},  {-3.5, -4}, {0.5, 0},
+               {1.5, 2}, {2.4999, 2}, {2.5001, 3}, {-0.6, -1}};
   for (const auto& c : cases) EXPECT_EQ(to_int(c.in), c.out) << c.in;
 }
 

@@ -59,8 +59,9 @@ inline std::vector<uint8_t> zlib_stored(const std::vector<uint8_t>& raw) {
   return z;
 }
 
-inline void write(const std::string& path, int w, int h, uint8_t color_type, const std::vector<uint8_t>& rows_raw,
-                  const std::vector<uint8_t>& plte, const std::vector<uint8_t>& trns) {
+inline void write(const std::string& path, int w, int h, uint8_t color_type,
+                  const std::vector<uint8_t>& rows_raw, const std::vector<uint8_t>& plte,
+                  const std::vector<uint8_t>& trns) {
   std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   std::vector<uint8_t> ihdr;
   put32(ihdr, static_cast<uint32_t>(w));
@@ -71,8 +72,8 @@ inline void write(const std::string& path, int w, int h, uint8_t color_type, con
   if (!trns.empty()) chunk(out, "tRNS", trns);
   chunk(out, "IDAT", zlib_stored(rows_raw));
   chunk(out, "IEND", {});
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(out.data()),
-                                              static_cast<std::streamsize>(out.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
 }
 
 }  // namespace png_detail
@@ -159,12 +160,13 @@ inline void write_gif(const std::string& path, int w, int h, const std::vector<R
   for (size_t at = 0; at < codes.size(); at += 255) {
     const size_t n = std::min<size_t>(255, codes.size() - at);
     out.push_back(static_cast<uint8_t>(n));
-    out.insert(out.end(), codes.begin() + static_cast<ptrdiff_t>(at), codes.begin() + static_cast<ptrdiff_t>(at + n));
+    out.insert(out.end(), codes.begin() + static_cast<ptrdiff_t>(at),
+               codes.begin() + static_cast<ptrdiff_t>(at + n));
   }
   out.push_back(0);
   out.push_back(0x3B);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(out.data()),
-                                              static_cast<std::streamsize>(out.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
 }
 
 }  // namespace valkore::testing

@@ -20,14 +20,15 @@ TEST(Palette, DefaultVgaEntries) {
     int index;
     Rgb rgb;
   } cases[] = {
-      {0, {0, 0, 0}},          {1, {0, 0, 170}},        {6, {170, 85, 0}},      {7, {170, 170, 170}},
-      {8, {85, 85, 85}},       {12, {255, 85, 85}},     {15, {255, 255, 255}},  {16, {0, 0, 0}},
-      {17, {20, 20, 20}},      {23, {97, 97, 97}},      {31, {255, 255, 255}},  {32, {0, 0, 255}},
-      {33, {65, 0, 255}},      {40, {255, 0, 0}},       {56, {125, 125, 255}},  {80, {182, 182, 255}},
-      {104, {0, 0, 113}},      {130, {85, 57, 113}},    {176, {0, 0, 65}},      {200, {32, 32, 65}},
-      {247, {45, 49, 65}},     {248, {0, 0, 0}},        {255, {0, 0, 0}},
+      {0, {0, 0, 0}},      {1, {0, 0, 170}},     {6, {170, 85, 0}},     {7, {170, 170, 170}},
+      {8, {85, 85, 85}},   {12, {255, 85, 85}},  {15, {255, 255, 255}}, {16, {0, 0, 0}},
+      {17, {20, 20, 20}},  {23, {97, 97, 97}},   {31, {255, 255, 255}}, {32, {0, 0, 255}},
+      {33, {65, 0, 255}},  {40, {255, 0, 0}},    {56, {125, 125, 255}}, {80, {182, 182, 255}},
+      {104, {0, 0, 113}},  {130, {85, 57, 113}}, {176, {0, 0, 65}},     {200, {32, 32, 65}},
+      {247, {45, 49, 65}}, {248, {0, 0, 0}},     {255, {0, 0, 0}},
   };
-  for (const auto& c : cases) EXPECT_EQ(vga_palette()[static_cast<size_t>(c.index)], c.rgb) << "index " << c.index;
+  for (const auto& c : cases)
+    EXPECT_EQ(vga_palette()[static_cast<size_t>(c.index)], c.rgb) << "index " << c.index;
 }
 
 TEST(PaletteMatching, NearestByAbsoluteDifferencesLowestIndexOnTies) {
@@ -36,14 +37,14 @@ TEST(PaletteMatching, NearestByAbsoluteDifferencesLowestIndexOnTies) {
     int excluded;
     int index;
   } cases[] = {
-      {{0, 0, 0}, -1, 0},          // black: 0, 16 and 248..255
-      {{0, 0, 0}, 0, 16},          // ... without 0
-      {{255, 255, 255}, -1, 15},   // white: 15 and 31
-      {{254, 86, 84}, -1, 12},     // near, not exact
-      {{0, 45, 200}, -1, 1},       // ties 1 and 55 at 75
-      {{10, 210, 210}, -1, 51},    // ties 51 and 53
-      {{15, 85, 80}, -1, 123},     // ties 123 and 125
-      {{15, 110, 190}, -1, 3},     // ties 3, 54 and 124
+      {{0, 0, 0}, -1, 0},         // black: 0, 16 and 248..255
+      {{0, 0, 0}, 0, 16},         // ... without 0
+      {{255, 255, 255}, -1, 15},  // white: 15 and 31
+      {{254, 86, 84}, -1, 12},    // near, not exact
+      {{0, 45, 200}, -1, 1},      // ties 1 and 55 at 75
+      {{10, 210, 210}, -1, 51},   // ties 51 and 53
+      {{15, 85, 80}, -1, 123},    // ties 123 and 125
+      {{15, 110, 190}, -1, 3},    // ties 3, 54 and 124
       {{15, 110, 190}, 3, 54},
   };
   for (const auto& c : cases)
@@ -109,7 +110,8 @@ class LoadPicture : public ::testing::Test {
 
 TEST_F(LoadPicture, PalettePngWithAColourKey) {
   // File palette: 0 transparent, 1 red, 2 near white.
-  testing::write_palette_png(path("key.png"), 3, 2, {{9, 9, 9}, {255, 0, 0}, {250, 250, 250}}, {0, 1, 2, 2, 1, 0}, 0);
+  testing::write_palette_png(path("key.png"), 3, 2, {{9, 9, 9}, {255, 0, 0}, {250, 250, 250}},
+                             {0, 1, 2, 2, 1, 0}, 0);
   const Num h = load_picture(path("key.png"));
   ASSERT_LT(h, -1);
   const Image* img = picture(static_cast<int>(h));

@@ -41,7 +41,9 @@ TEST_F(Text, FontHasTheCodePageGlyphs) {
   EXPECT_EQ(lit(' '), 0);
   EXPECT_EQ(lit(219), 128);  // full block
   EXPECT_EQ(lit(220), 64);   // lower half block
-  for (int code : std::initializer_list<int>{1, 3, 'A', 'z', '0', '!', 127, 0x80, 0xB0, 0xC9, 0xE0, 0xE1, 0xF0, 0xFE}) EXPECT_GT(lit(code), 0) << code;
+  for (int code :
+       std::initializer_list<int>{1, 3, 'A', 'z', '0', '!', 127, 0x80, 0xB0, 0xC9, 0xE0, 0xE1, 0xF0, 0xFE})
+    EXPECT_GT(lit(code), 0) << code;
   // The lower half block fills the lower eight rows.
   for (int r = 0; r < 16; ++r) EXPECT_EQ(font_glyph(220)[r], r >= 8 ? 0xFF : 0x00) << r;
   EXPECT_NE(std::vector<uint8_t>(font_glyph('O'), font_glyph('O') + 16),
@@ -65,8 +67,8 @@ TEST_F(Text, KeepBackgroundDrawsGlyphPixelsOnlyOpaqueFillsTheCell) {
 TEST_F(Text, CursorAdvancesAndLineEnds) {
   set_text_cursor(4, 10);
   print_text("AB", true);
-  print_text("C");       // right after B, then the line ends
-  print_text("D");       // row 5, column 1
+  print_text("C");  // right after B, then the line ends
+  print_text("D");  // row 5, column 1
   EXPECT_TRUE(cell_shows(4, 10, 'A', 15, 3));
   EXPECT_TRUE(cell_shows(4, 11, 'B', 15, 3));
   EXPECT_TRUE(cell_shows(4, 12, 'C', 15, 3));
