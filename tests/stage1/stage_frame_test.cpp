@@ -1,0 +1,329 @@
+// The common stage frame, through stage 1's loop on the headless host: the
+// explosion counter, the ship's hit, loss and invulnerability, its shot and
+// controls, the fly-off, the music toggle, Esc and the head-up display.
+#include <cmath>
+
+#include "tests/stage1/stage_fixture.h"
+
+namespace valkore::testing {
+namespace {
+
+class StageFrame : public StageTest {
+ protected:
+  // Stage 1 at level 1 with no alien in play and the stars out of sight.
+  void quiet_stage() {
+    ASSERT_EQ(start_stage(1, 1), Section::stage1_loop);
+    empty_formation();
+    hide_stars();
+  }
+  // An enemy shot in `slot` that touches the ship in the next frame.
+  static void shot_on_ship(int slot, double dx = 2) {
+    g.eshot_active(slot) = 1;
+    g.eshot_x(slot) = g.player_x + dx;
+    g.eshot_y(slot) = g.player_y + 2;
+  }
+  Run run_stage1(int max, const std::function<void(int)>& each = {}) {
+    return run(stage1_loop, Section::stage1_loop, max, each);
+  }
+  void TearDown() override { EXPECT_TRUE(host.boxes().empty()) << host.boxes().front().description; }
+};
+
+// The lengths of the runs of equal values, zeros left out.
+std::vector<int> run_lengths(const std::vector<int>& v) {
+  std::vector<int> out;
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (v[i] == 0) continue;
+    if (i == 0 || v[i] != v[i - 1]) out.push_back(0);
+    ++out.back();
+  }
+  return out;
+}
+
+TEST_F(StageFrame, ExplosionPicturesHoldTheirFrameCounts) {
+  struct Case {
+    const char* what;
+    std::function<void()> hit;
+    int x, y;  // a pixel the explosion covers
+    int frames;
+    std::vector<int> pictures;
+    std::function<bool()> ended;
+  };
+  const std::vector<Case> cases = {
+      {"ship, step 0.1", [] { shot_on_ship(1); }, 161, 271, 49, {9, 11, 10, 10, 9},
+       [] { return g.player_explosion == 0 && g.lives == 2; }},
+      {"saucer, step 0.05",
+       [] {
+         g.saucer_state = 1;
+         g.saucer_x = 100;
+         g.saucer_y = 20;
+         g.shot_active = 1;
+         g.shot_x = 108;
+         g.shot_y = 30;
+       },
+       93, 13, 96, {20, 20, 20, 19, 17}, [] { return g.saucer_state == 3; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    quiet_stage();
+    c.hit();
+    std::vector<int> shown;
+    bool ended_early = false;
+    run_stage1(c.frames, [&](int call) {
+      shown.push_back(explosion_at(c.x, c.y));
+      if (call < c.frames && c.ended()) ended_early = true;
+    });
+    EXPECT_EQ(run_lengths(shown), c.pictures);
+    EXPECT_EQ(shown.front(), 1);  // the hit frame itself is the first
+    EXPECT_FALSE(ended_early);
+    EXPECT_TRUE(c.ended());
+    run_stage1(1);
+    EXPECT_EQ(explosion_at(c.x, c.y), 0);
+  }
+}
+
+TEST_F(StageFrame, HitLossAndInvulnerabilityTimeline) {
+  quiet_stage();
+  shot_on_ship(1);  // hit in frame k = 1
+  for (int slot = 2; slot <= 10; ++slot) {
+    g.eshot_active(slot) = 1;
+    g.eshot_x(slot) = 20 * slot;
+    g.eshot_y(slot) = 40;
+  }
+  host.press(kKeyRight);
+  struct Frame {
+    bool grey, ship;
+    double x, lives, explosion, invulnerable, anim_frame;
+    int shots_in_flight;
+  };
+  std::vector<Frame> f(1);  // f[n] is frame n
+  run_stage1(260, [&](int call) {
+    int shots = 0;
+    for (int slot = 1; slot <= 10; ++slot) shots += g.eshot_active.at(slot) == 1;
+    const uint8_t at_ship = pixel(static_cast<int>(g.player_x) + 1, 271);
+    f.push_back({pixel(300, 150) == 7,
+                 at_ship == colour("img_player(1)") || at_ship == colour("img_player(2)"), g.player_x,
+                 g.lives, g.player_explosion, g.invulnerable_timer, g.anim_frame, shots});
+    // A shot on the ship in frame 228 is ignored, and hits in frame 229.
+    if (call == 227) shot_on_ship(1, 3);
+  });
+  ASSERT_EQ(f.size(), 261u);
+  for (int n = 1; n <= 49; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_TRUE(f[n].grey);
+    EXPECT_FALSE(f[n].ship);
+    EXPECT_EQ(f[n].x, 160);  // no control while exploding
+    EXPECT_EQ(f[n].lives, n < 49 ? 3 : 2);
+  }
+  EXPECT_EQ(f[48].shots_in_flight, 9);
+  EXPECT_EQ(f[49].shots_in_flight, 0);  // every enemy shot vanishes with the ship
+  int shown = 0;
+  for (int n = 50; n <= 228; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_FALSE(f[n].grey);
+    EXPECT_EQ(f[n].x, std::min(305, 160 + n - 49));  // moves again, and holds at the edge
+    EXPECT_EQ(f[n].ship, f[n].anim_frame == 1);      // blinking
+    EXPECT_GT(f[n].invulnerable, 0);
+    EXPECT_EQ(f[n].explosion, 0);
+    if (n >= 60 && n < 80) shown += f[n].ship;
+  }
+  EXPECT_EQ(shown, 8);  // 8 frames on, 12 off
+  EXPECT_EQ(f[228].invulnerable, 1);
+  EXPECT_EQ(f[229].invulnerable, 0);
+  EXPECT_GT(f[229].explosion, 0);  // hit again from the frame the timer reaches 0
+  const auto blasts = sounds_of(g.snd_player_explosion);
+  ASSERT_EQ(blasts.size(), 2u);
+  EXPECT_EQ(blasts[0].frame, 0);
+  EXPECT_EQ(blasts[1].frame, 228);
+}
+
+TEST_F(StageFrame, SecondHitRestartsTheExplosionAndCostsOneShip) {
+  quiet_stage();
+  shot_on_ship(1);
+  std::vector<double> lives(1), explosion(1);
+  run_stage1(100, [&](int call) {
+    lives.push_back(g.lives);
+    explosion.push_back(g.player_explosion);
+    if (call == 20) shot_on_ship(2);  // hits in frame 21
+  });
+  EXPECT_FLOAT_EQ(explosion[20], 3.0f);
+  EXPECT_FLOAT_EQ(explosion[21], 1.1f);
+  EXPECT_EQ(lives[68], 3);
+  EXPECT_EQ(lives[69], 2);  // 49 frames from the second hit's own frame
+  EXPECT_EQ(lives[100], 2);
+  EXPECT_EQ(sounds_of(g.snd_player_explosion).size(), 2u);
+}
+
+TEST_F(StageFrame, LastShipLostEndsTheGameWithoutItsFinalFrame) {
+  quiet_stage();
+  g.lives = 1;
+  shot_on_ship(1);
+  const Run r = run_stage1(100);
+  EXPECT_EQ(r.next, Section::game_over);
+  EXPECT_EQ(r.calls, 49);
+  EXPECT_EQ(host.frames_presented(), 48);
+  EXPECT_EQ(g.lives, 0);
+  EXPECT_GT(g.player_explosion, 5.8f);
+}
+
+TEST_F(StageFrame, ShotLeavesInIts131stStepAndSpaceHeldFiresAgain) {
+  quiet_stage();
+  host.press(kKeySpace);
+  std::vector<double> shot_y(1);
+  run_stage1(140, [&](int) { shot_y.push_back(g.shot_active == 1 ? double(g.shot_y) : -1); });
+  for (int n = 1; n <= 131; ++n) EXPECT_EQ(shot_y[n], 260 - 2 * (n - 1)) << n;
+  EXPECT_EQ(shot_y[132], 260);  // the 131st step takes it off; a new one starts at once
+  const auto fired = sounds_of(g.snd_player_fire);
+  ASSERT_EQ(fired.size(), 2u);
+  EXPECT_EQ(fired[0].frame, 0);
+  EXPECT_EQ(fired[1].frame, 131);
+}
+
+TEST_F(StageFrame, SpaceHeldFiresAgainInTheFrameOfAKill) {
+  quiet_stage();
+  g.enemy_count = 1;
+  g.enemy_state(1) = 1;
+  g.enemy_x(1) = 150;
+  g.enemy_y(1) = 200;
+  g.enemy_color(1) = 1;
+  host.press(kKeySpace);
+  int kill_frame = 0;
+  double shot_y_then = 0;
+  run_stage1(60, [&](int call) {
+    if (kill_frame == 0 && g.score > 0) {
+      kill_frame = call;
+      shot_y_then = g.shot_y;
+    }
+  });
+  ASSERT_GT(kill_frame, 0);
+  EXPECT_EQ(shot_y_then, 260);
+  const auto fired = sounds_of(g.snd_player_fire);
+  ASSERT_EQ(fired.size(), 2u);
+  EXPECT_EQ(fired[1].frame, kill_frame - 1);
+}
+
+TEST_F(StageFrame, ControlsAndEdges) {
+  struct Case {
+    std::vector<int> keys;
+    double x, explosion, clear;
+    double want_x;
+    bool fires;
+  };
+  const std::vector<Case> cases = {
+      {{kKeyRight}, 160, 0, 0, 161, false},
+      {{kKeyLeft}, 160, 0, 0, 159, false},
+      {{kKeyLeft, kKeyRight}, 160, 0, 0, 160, false},
+      {{kKeyLeft}, 1, 0, 0, 1, false},
+      {{kKeyRight}, 305, 0, 0, 305, false},
+      {{kKeyRight, kKeySpace}, 160, 1, 0, 160, false},  // exploding: no control
+      {{kKeySpace}, 160, 0, 0, 160, true},
+      {{kKeyRight, kKeySpace}, 160, 0, 1, 161, false},  // flying off: steers, no fire
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x);
+    fresh();
+    quiet_stage();
+    g.player_x = c.x;
+    g.player_explosion = c.explosion;
+    g.stage_clear = c.clear;
+    for (int k : c.keys) host.press(k);
+    run_stage1(1);
+    EXPECT_EQ(g.player_x, c.want_x);
+    EXPECT_EQ(g.shot_active == 1, c.fires);
+    EXPECT_EQ(sounds_of(g.snd_player_fire).size(), c.fires ? 1u : 0u);
+    if (c.fires) EXPECT_EQ(g.shot_x, c.x + 6);
+  }
+}
+
+TEST_F(StageFrame, FlyOffTakes290PresentedFrames) {
+  ASSERT_EQ(start_stage(1, 1), Section::stage1_loop);
+  g.enemy_count = 1;
+  g.enemies_left = 1;
+  g.enemy_state(1) = 2;
+  g.enemy_explosion(1) = 5.75;  // the last explosion ends in the first frame
+  host.press(kKeyRight);
+  std::vector<double> y;
+  const Run r = run_stage1(400, [&](int call) {
+    y.push_back(g.player_y);
+    if (call == 1) {
+      shot_on_ship(1);  // passes through the climbing ship
+      host.press(kKeySpace);
+    }
+  });
+  EXPECT_EQ(r.next, Section::stage_setup);
+  EXPECT_EQ(r.calls, 291);
+  EXPECT_EQ(host.frames_presented(), 290);
+  EXPECT_EQ(y.front(), 269);  // the first climb is in the clearing frame
+  EXPECT_EQ(y.back(), -20);
+  EXPECT_EQ(g.player_y, -21);
+  EXPECT_EQ(g.stage, 2);
+  EXPECT_EQ(g.player_x, 305);
+  EXPECT_EQ(g.player_explosion, 0);
+  EXPECT_TRUE(sounds_of(g.snd_player_fire).empty());
+}
+
+TEST_F(StageFrame, TypedLowerCaseSSwitchesTheMusicOneKeyAFrame) {
+  using Op = HeadlessHost::SoundOp;
+  struct Case {
+    std::string typed;
+    std::vector<std::pair<int, Op>> events;  // (frame, op) of snd_music
+    double music_on;
+  };
+  const std::vector<Case> cases = {
+      {"s", {{0, Op::loop}}, 1},
+      {"S", {}, 0},
+      {"ss", {{0, Op::loop}, {1, Op::stop}}, 0},
+      {"xs", {{1, Op::loop}}, 1},
+      {"sSs", {{0, Op::loop}, {2, Op::stop}}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    fresh();
+    quiet_stage();
+    host.type(c.typed);
+    run_stage1(4);
+    std::vector<std::pair<int, Op>> got;
+    for (const auto& e : sounds_of(g.snd_music)) got.emplace_back(e.frame, e.op);
+    EXPECT_EQ(got, c.events);
+    EXPECT_EQ(g.music_on, c.music_on);
+  }
+}
+
+TEST_F(StageFrame, EscEndsTheProgramBeforeTheFrameIsDrawn) {
+  quiet_stage();
+  host.press(kKeyEsc);
+  EXPECT_THROW(stage1_loop(), GameStop);
+  EXPECT_EQ(host.frames_presented(), 0);
+}
+
+TEST_F(StageFrame, HeadUpDisplayColumns) {
+  struct Case {
+    double score, high, combo;
+    std::vector<std::tuple<int, int, std::string, int>> texts;  // row, column, text, colour
+  };
+  const std::vector<Case> cases = {
+      {0, 1000, 0,
+       {{1, 4, "SCORE", 12}, {1, 29, "HIGH-SCORE", 12}, {2, 8, "0", 15}, {2, 35, "1000", 15},
+        {2, 19, "x", 15}, {2, 21, "0", 15}}},
+      {12345, 120, 3, {{2, 4, "12345", 15}, {2, 36, "120", 15}, {2, 19, "x", 15}, {2, 21, "3", 15}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.score);
+    quiet_stage();
+    g.score = c.score;
+    g.high_score = c.high;
+    g.combo = c.combo;
+    run_stage1(1);
+    for (const auto& [row, column, text, col] : c.texts) {
+      EXPECT_TRUE(text_shown(row, column, text, col)) << text;
+    }
+    EXPECT_FALSE(text_shown(2, 9, "0", 15));  // nothing one column off
+    // Three life icons, 10 by 10, at x 10, 20 and 30.
+    EXPECT_EQ(pixel(10, 290), colour("img_player(1)"));
+    EXPECT_EQ(pixel(39, 299), colour("img_player(1)"));
+    EXPECT_EQ(pixel(40, 290), 0);
+    EXPECT_EQ(pixel(9, 290), 0);
+  }
+}
+
+}  // namespace
+}  // namespace valkore::testing
