@@ -98,8 +98,7 @@ Section landing_loop() {
   if (g.crash_explosion == 0) draw_image(g.img_player(g.anim_frame), g.player_x, g.player_y);
 
   // landing_crash
-  if (g.crash_explosion > 0 &&
-      explosion_step(g.crash_explosion, 0.1, g.player_x - 5, g.player_y - 5)) {
+  if (g.crash_explosion > 0 && explosion_step(g.crash_explosion, 0.1, g.player_x - 5, g.player_y - 5)) {
     g.lives -= 1;
     g.crash_explosion = 0;
     return g.lives == 0 ? Section::game_over : Section::landing_start;

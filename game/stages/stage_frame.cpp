@@ -107,9 +107,15 @@ void anim_clock_tick() {
 void starfield_step(StarFall fall) {
   for (g.i = 1; g.i <= 100; g.i += 1) {
     switch (fall) {
-      case StarFall::own_speed: g.star_y(g.i) += g.star_speed(g.i); break;
-      case StarFall::slow: g.star_y(g.i) += 0.2; break;
-      case StarFall::end_screen: g.star_y(g.i) += 0.5; break;
+      case StarFall::own_speed:
+        g.star_y(g.i) += g.star_speed(g.i);
+        break;
+      case StarFall::slow:
+        g.star_y(g.i) += 0.2;
+        break;
+      case StarFall::end_screen:
+        g.star_y(g.i) += 0.5;
+        break;
       case StarFall::stage7:
         g.star_y(g.i) += 2 + g.level / 5;
         // Drift toward the middle, half a pixel a frame, tested on the new value.

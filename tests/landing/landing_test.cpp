@@ -38,8 +38,8 @@ TEST_F(Landing, TouchDownWindowSpeeds) {
     bool lands;
   };
   const std::vector<Case> cases = {
-      {"0.19", 0.19, true},      {"0.2", 0.2, false},       {"0.5", 0.5, false},
-      {"at rest", 0.0, false},   {"rising", -0.1, false},   {"slow", 0.01, true},
+      {"0.19", 0.19, true},    {"0.2", 0.2, false},     {"0.5", 0.5, false},
+      {"at rest", 0.0, false}, {"rising", -0.1, false}, {"slow", 0.01, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -143,7 +143,7 @@ TEST_F(Landing, LevelAdvanceAndTheGalaxyClean) {
   struct Case {
     double level;
     Section next;
-    int landed_frames;  // presented after the touch-down
+    int landed_frames;            // presented after the touch-down
     int ready_from, galaxy_from;  // landed frame each text starts in, 0 never
   };
   const std::vector<Case> cases = {
@@ -238,8 +238,8 @@ TEST_F(Landing, EveryDescentEndsInATouchDownOrACrash) {
   const std::vector<Case> cases = {
       {"x at pad_x - 10", 165, 155, 80, 0, 0, 636},
       {"x at pad_x + 40", 115, 155, 80, 0, 0, 636},
-      {"over the pad at y 272", 150, 139.9, 272, 0.2, 0.3, 1},
-      {"over the pad at y 271", 150, 190.1, 271, -0.2, 0.05, 1},
+      {"over the pad at y 272", 150, 139.9, 272, 0.2, 0.299, 1},
+      {"over the pad at y 271", 150, 190.1, 271, -0.2, 0.049, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -248,7 +248,7 @@ TEST_F(Landing, EveryDescentEndsInATouchDownOrACrash) {
     g.player_x = c.x;
     g.player_y = c.y;
     g.land_vx = c.vx;
-    g.land_vy = c.vy - 0.001;
+    g.land_vy = c.vy;
     int crashed = 0;
     frames(700, [&](int call) {
       if (crashed == 0 && g.crash_explosion > 0) crashed = call;
@@ -259,7 +259,6 @@ TEST_F(Landing, EveryDescentEndsInATouchDownOrACrash) {
   // Without a key, from every place of the pad.
   for (int pad = 100; pad <= 259; ++pad) {
     SCOPED_TRACE(pad);
-    fresh();
     begin(1, pad);
     double lowest = 0;
     const Run r = frames(800, [&](int) { lowest = std::max(lowest, double(g.player_y)); });

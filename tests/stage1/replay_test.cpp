@@ -30,11 +30,39 @@ struct Digest {
 
 class Stage1Replay : public StageTest {
  protected:
-  // Space held throughout; the ship sweeps right and left across the screen.
+  // The keys for the next frame, chosen from what the last frame showed:
+  // Space held throughout; the ship steps aside from an enemy shot coming
+  // down on it, and otherwise moves under the lowest live alien, aiming
+  // where the formation will be when the shot gets there.
   static void script(HeadlessHost& host, int frame) {
-    const bool right = frame % 600 < 150 || frame % 600 >= 450;
-    host.release(right ? kKeyLeft : kKeyRight);
-    host.press(right ? kKeyRight : kKeyLeft);
+    int move = 0;  // -1 left, 1 right
+    for (int i = 1; i <= 7 && move == 0; ++i) {
+      if (g.eshot_active.at(i) != 1) continue;
+      const double dx = g.eshot_x.at(i) - g.player_x;
+      const double dy = g.player_y - g.eshot_y.at(i);
+      if (dy > -10 && dy < 60 && dx > -6 && dx < 18) move = dx < 6 ? 1 : -1;
+    }
+    if (move != 0 && (g.player_x <= 2 || g.player_x >= 304)) move = -move;
+    if (move == 0) {
+      int target = 0;
+      for (int i = 1; i <= g.enemy_count; ++i) {
+        if (g.enemy_state.at(i) != 1) continue;
+        if (target == 0 || g.enemy_y.at(i) > g.enemy_y.at(target)) target = i;
+      }
+      if (target != 0) {
+        const double flight = (260 - g.enemy_y.at(target)) / 2;
+        const double aim = g.enemy_x.at(target) + g.formation_dir / 3 * flight - 1;
+        if (aim > g.player_x + 0.5) move = 1;
+        if (aim < g.player_x - 0.5) move = -1;
+      }
+    }
+    // Keys change only when the choice does, as a player's fingers would.
+    const auto hold = [&host](int code, bool down) {
+      if (down && !host.key_held(code)) host.press(code);
+      if (!down && host.key_held(code)) host.release(code);
+    };
+    hold(kKeyLeft, move < 0);
+    hold(kKeyRight, move > 0);
     if (frame == 700) host.type("s");  // the music on for a while
     if (frame == 1500) host.type("s");
   }
@@ -86,8 +114,8 @@ TEST_F(Stage1Replay, WholeStageAtLevels1And5) {
     uint64_t digest;
   };
   const std::vector<Case> cases = {
-      {1, Section::stage_setup, 0, 0x0ull},
-      {5, Section::stage_setup, 0, 0x0ull},
+      {1, Section::stage_setup, 2612, 0x48c99b0e7c57aba3ull},
+      {5, Section::stage_setup, 3927, 0x56fadca6a656cab9ull},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);
@@ -98,6 +126,8 @@ TEST_F(Stage1Replay, WholeStageAtLevels1And5) {
     EXPECT_EQ(r.digest, c.digest) << "digest 0x" << std::hex << r.digest << "ull, frames " << std::dec
                                   << r.frames << ", score " << g.score << ", lives " << g.lives;
     EXPECT_TRUE(host.boxes().empty());
+    EXPECT_EQ(g.stage, 2);  // cleared: every alien gone, the fly-off done
+    EXPECT_EQ(sounds_of(g.snd_music).size(), 2u);
   }
 }
 

@@ -193,7 +193,9 @@ TEST_F(Stage1, EnemyShotsFallByLevelAndLeaveBelowTheScreen) {
     bool in_flight;
   };
   const std::vector<Case> cases = {
-      {1, 100, 100.6, true}, {5, 100, 101, true}, {1, 299.5, 300.1, false},
+      {1, 100, 100.6, true},
+      {5, 100, 101, true},
+      {1, 299.5, 300.1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.level << " " << c.y);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -111,13 +112,13 @@ struct PictureSpec {
 };
 inline const std::vector<PictureSpec>& picture_specs() {
   static const std::vector<PictureSpec> specs = {
-      {"img_player(1)", 15, 10},     {"img_player(2)", 15, 10},     {"img_shot(1)", 3, 6},
-      {"img_shot(2)", 3, 6},         {"img_enemy_shot", 3, 6},      {"img_saucer", 16, 8},
-      {"img_explosion(1)", 16, 16},  {"img_explosion(2)", 16, 16},  {"img_explosion(3)", 16, 16},
-      {"img_explosion(4)", 16, 16},  {"img_explosion(5)", 16, 16},  {"img_alien_blue(1)", 11, 8},
-      {"img_alien_blue(2)", 11, 8},  {"img_alien_green(1)", 11, 8}, {"img_alien_green(2)", 11, 8},
-      {"img_alien_red(1)", 11, 8},   {"img_alien_red(2)", 11, 8},   {"img_alien_yellow(1)", 11, 8},
-      {"img_alien_yellow(2)", 11, 8}, {"img_moon", 320, 105},       {"img_pad", 60, 16},
+      {"img_player(1)", 15, 10},      {"img_player(2)", 15, 10},     {"img_shot(1)", 3, 6},
+      {"img_shot(2)", 3, 6},          {"img_enemy_shot", 3, 6},      {"img_saucer", 16, 8},
+      {"img_explosion(1)", 16, 16},   {"img_explosion(2)", 16, 16},  {"img_explosion(3)", 16, 16},
+      {"img_explosion(4)", 16, 16},   {"img_explosion(5)", 16, 16},  {"img_alien_blue(1)", 11, 8},
+      {"img_alien_blue(2)", 11, 8},   {"img_alien_green(1)", 11, 8}, {"img_alien_green(2)", 11, 8},
+      {"img_alien_red(1)", 11, 8},    {"img_alien_red(2)", 11, 8},   {"img_alien_yellow(1)", 11, 8},
+      {"img_alien_yellow(2)", 11, 8}, {"img_moon", 320, 105},        {"img_pad", 60, 16},
   };
   return specs;
 }
@@ -148,7 +149,9 @@ class StageTest : public ::testing::Test {
   void prepare() {
     start_headless(host);
     reset_world();
-    const fs::path dir = fs::path("test_assets") / ::testing::UnitTest::GetInstance()->current_test_suite()->name();
+    // A folder of this process's own (test cases may run side by side),
+    // removed once everything is decoded.
+    const fs::path dir = fs::path("test_assets") / ("stage_fixture_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const std::vector<int> colours = distinct_colours();
     size_t next = 0;
@@ -164,6 +167,7 @@ class StageTest : public ::testing::Test {
     for (const FieldRef& f : world_fields()) {
       if (f.name.rfind("snd_", 0) == 0) *f.value = load_sound(wav.string());
     }
+    fs::remove_all(dir);
   }
 
   // A fresh stage at `level` with three ships, as the take-off leaves it.

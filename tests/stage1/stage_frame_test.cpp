@@ -49,7 +49,12 @@ TEST_F(StageFrame, ExplosionPicturesHoldTheirFrameCounts) {
     std::function<bool()> ended;
   };
   const std::vector<Case> cases = {
-      {"ship, step 0.1", [] { shot_on_ship(1); }, 161, 271, 49, {9, 11, 10, 10, 9},
+      {"ship, step 0.1",
+       [] { shot_on_ship(1); },
+       161,
+       271,
+       49,
+       {9, 11, 10, 10, 9},
        [] { return g.player_explosion == 0 && g.lives == 2; }},
       {"saucer, step 0.05",
        [] {
@@ -60,7 +65,11 @@ TEST_F(StageFrame, ExplosionPicturesHoldTheirFrameCounts) {
          g.shot_x = 108;
          g.shot_y = 30;
        },
-       93, 13, 96, {20, 20, 20, 19, 17}, [] { return g.saucer_state == 3; }},
+       93,
+       13,
+       96,
+       {20, 20, 20, 19, 17},
+       [] { return g.saucer_state == 3; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -230,7 +239,9 @@ TEST_F(StageFrame, ControlsAndEdges) {
     EXPECT_EQ(g.player_x, c.want_x);
     EXPECT_EQ(g.shot_active == 1, c.fires);
     EXPECT_EQ(sounds_of(g.snd_player_fire).size(), c.fires ? 1u : 0u);
-    if (c.fires) EXPECT_EQ(g.shot_x, c.x + 6);
+    if (c.fires) {
+      EXPECT_EQ(g.shot_x, c.x + 6);
+    }
   }
 }
 
@@ -301,9 +312,15 @@ TEST_F(StageFrame, HeadUpDisplayColumns) {
     std::vector<std::tuple<int, int, std::string, int>> texts;  // row, column, text, colour
   };
   const std::vector<Case> cases = {
-      {0, 1000, 0,
-       {{1, 4, "SCORE", 12}, {1, 29, "HIGH-SCORE", 12}, {2, 8, "0", 15}, {2, 35, "1000", 15},
-        {2, 19, "x", 15}, {2, 21, "0", 15}}},
+      {0,
+       1000,
+       0,
+       {{1, 4, "SCORE", 12},
+        {1, 29, "HIGH-SCORE", 12},
+        {2, 8, "0", 15},
+        {2, 35, "1000", 15},
+        {2, 19, "x", 15},
+        {2, 21, "0", 15}}},
       {12345, 120, 3, {{2, 4, "12345", 15}, {2, 36, "120", 15}, {2, 19, "x", 15}, {2, 21, "3", 15}}},
   };
   for (const Case& c : cases) {

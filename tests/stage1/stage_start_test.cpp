@@ -118,17 +118,36 @@ TEST_F(StageStart, StageResetSetsEveryPerStageValue) {
       EXPECT_EQ(g.bullet_active.at(k), 0);
     }
     const std::vector<std::pair<const char*, double>> want = {
-        {"formation_dir", 1},     {"saucer_state", 0},       {"boss_alive", 1},
-        {"boss_wreck_timer", 0},  {"formation_low", 0},      {"reactor_left_hits", 0},
-        {"reactor_right_hits", 0}, {"reactor_center_hits", 0}, {"reactor_left_explosion", 0},
-        {"reactor_right_explosion", 0}, {"reactor_center_explosion", 0}, {"fboss_flash", 0},
-        {"burst_active", 0},      {"fboss_x", 42},           {"fboss_y", 0},
-        {"fboss_dx", 1},          {"fboss_dy", 1},           {"fboss_shield", 4},
-        {"player_x", 160},        {"player_y", 270},         {"shot_active", 0},
-        {"combo", 0},             {"combo_color", 0},        {"stage_clear", 0},
-        {"stage_countdown", 500}, {"invulnerable_timer", 0},
+        {"formation_dir", 1},
+        {"saucer_state", 0},
+        {"boss_alive", 1},
+        {"boss_wreck_timer", 0},
+        {"formation_low", 0},
+        {"reactor_left_hits", 0},
+        {"reactor_right_hits", 0},
+        {"reactor_center_hits", 0},
+        {"reactor_left_explosion", 0},
+        {"reactor_right_explosion", 0},
+        {"reactor_center_explosion", 0},
+        {"fboss_flash", 0},
+        {"burst_active", 0},
+        {"fboss_x", 42},
+        {"fboss_y", 0},
+        {"fboss_dx", 1},
+        {"fboss_dy", 1},
+        {"fboss_shield", 4},
+        {"player_x", 160},
+        {"player_y", 270},
+        {"shot_active", 0},
+        {"combo", 0},
+        {"combo_color", 0},
+        {"stage_clear", 0},
+        {"stage_countdown", 500},
+        {"invulnerable_timer", 0},
         // untouched by the stage start
-        {"player_explosion", 7},  {"enemy_count", 7},        {"score", 7},
+        {"player_explosion", 7},
+        {"enemy_count", 7},
+        {"score", 7},
         {"lives", 7},
     };
     for (const auto& [name, value] : want) EXPECT_EQ(*find_field(name)->value, value) << name;
@@ -145,11 +164,11 @@ TEST_F(StageStart, DispatchByStageWithTheEntrySounds) {
     const char* sound;  // entry sound, or nullptr
   };
   const std::vector<Case> cases = {
-      {1, Section::stage1_loop, nullptr},    {2, Section::stage2_loop, "snd_anxiety"},
-      {3, Section::stage3_6_loop, nullptr},  {4, Section::stage4_loop, nullptr},
-      {5, Section::stage5_loop, "snd_anxiety2"}, {6, Section::stage3_6_loop, nullptr},
+      {1, Section::stage1_loop, nullptr},          {2, Section::stage2_loop, "snd_anxiety"},
+      {3, Section::stage3_6_loop, nullptr},        {4, Section::stage4_loop, nullptr},
+      {5, Section::stage5_loop, "snd_anxiety2"},   {6, Section::stage3_6_loop, nullptr},
       {7, Section::stage7_loop, "snd_background"}, {8, Section::landing_start, nullptr},
-      {0, Section::stage1_loop, nullptr},    {9, Section::stage1_loop, nullptr},
+      {0, Section::stage1_loop, nullptr},          {9, Section::stage1_loop, nullptr},
       {2.5, Section::stage1_loop, nullptr},
   };
   for (const Case& c : cases) {
