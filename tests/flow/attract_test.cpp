@@ -76,8 +76,7 @@ Page page_of(const Image& img) {
                      text_at(img, 16, kAuthorLineColumn, kAuthorLine) ||
                      text_at(img, 16, kMusicLineColumn, kMusicLine);
   const bool hof = text_at(img, 2, 15, "HALL OF FAME");
-  const bool story = text_at(img, 2, 9, "HIS FAMILY WAS DECIMATED") &&
-                     text_at(img, 13, 14, "HIS VALKORE !");
+  const bool story = text_at(img, 2, 9, "HIS FAMILY WAS DECIMATED") && text_at(img, 13, 14, "HIS VALKORE !");
   if (title + hof + story != 1) return Page::none;
   return title ? Page::title : hof ? Page::hall_of_fame : Page::story;
 }
@@ -204,7 +203,7 @@ TEST_F(FlowTest, SpaceIsTestedBeforeEscAfterTheFrameIsShown) {
     EXPECT_EQ(run_section(Section::attract_loop), c.next);
     EXPECT_EQ(host_.frames_presented(), 1);
     const std::vector<HeadlessHost::SoundEvent> after(host_.sound_events().begin() + sounds_before,
-                                                     host_.sound_events().end());
+                                                      host_.sound_events().end());
     if (!c.space) {
       EXPECT_TRUE(after.empty());
       EXPECT_EQ(g.music_on, 1);

@@ -78,8 +78,8 @@ TEST_F(EndOfGameTest, EndScreenShowsTheTextThenTheHallOfFame) {
     EXPECT_EQ(host_.frames_presented() - frames_before, 1000);
     EXPECT_EQ(std::count(seen.begin(), seen.begin() + 399, c.text), 399);
     EXPECT_EQ(std::count(seen.begin() + 399, seen.end(), Shown::hall_of_fame), 601);
-    EXPECT_EQ(std::count(seen.begin(), seen.end(), c.text == Shown::game_over ? Shown::thank_you
-                                                                             : Shown::game_over),
+    EXPECT_EQ(std::count(seen.begin(), seen.end(),
+                         c.text == Shown::game_over ? Shown::thank_you : Shown::game_over),
               0);
     // At frame 399, before it is shown: the music stops and the score tune plays.
     auto later = sounds_since(from);

@@ -1,8 +1,9 @@
 // The hall of fame: reading the file, ranking a score, writing the file, and
 // the page with its marker.
+#include "game/flow/hall_of_fame.h"
+
 #include <sys/stat.h>
 
-#include "game/flow/hall_of_fame.h"
 #include "game/state/state.h"
 #include "platform/core/errors.h"
 #include "platform/platform.h"
@@ -40,20 +41,32 @@ struct LoadCase {
 
 TEST_F(FlowTest, HofLoadReadsWhatTheFileHolds) {
   const LoadCase cases[] = {
-      {"written form", " 1000 \r\n 900 \r\n 800 \r\n 700 \r\n 600 \r\n 500 \r\n 400 \r\n 300 \r\n"
-                       " 200 \r\n 100 \r\n", kDefaults, {}},
-      {"missing", nullptr, Entries(10, 0),
-       {kErrFileNotFound, 52, 52, 52, 52, 52, 52, 52, 52, 52, 52}},
-      {"short", " 7000 \r\n 6000 \r\n 5000 \r\n", {7000, 6000, 5000, 0, 0, 0, 0, 0, 0, 0},
+      {"written form",
+       " 1000 \r\n 900 \r\n 800 \r\n 700 \r\n 600 \r\n 500 \r\n 400 \r\n 300 \r\n"
+       " 200 \r\n 100 \r\n",
+       kDefaults,
+       {}},
+      {"missing", nullptr, Entries(10, 0), {kErrFileNotFound, 52, 52, 52, 52, 52, 52, 52, 52, 52, 52}},
+      {"short",
+       " 7000 \r\n 6000 \r\n 5000 \r\n",
+       {7000, 6000, 5000, 0, 0, 0, 0, 0, 0, 0},
        {62, 62, 62, 62, 62, 62, 62}},
-      {"empty line", " 10 \r\n\r\n 8 \r\n 7 \r\n 6 \r\n 5 \r\n 4 \r\n 3 \r\n 2 \r\n 1 \r\n",
-       {10, 0, 8, 7, 6, 5, 4, 3, 2, 1}, {}},
-      {"commas and blanks", "5000,4000 3000\r\n  2000, 1000\r\n500 400,300 200,100\r\n99\r\n",
-       {5000, 4000, 3000, 2000, 1000, 500, 400, 300, 200, 100}, {}},
-      {"a word", "1\r\nhello\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n",
-       {1, 0, 3, 4, 5, 6, 7, 8, 9, 10}, {}},
-      {"unordered, signed", "100\r\n5000\r\n-3\r\n+12\r\n0\r\n1\r\n2\r\n3\r\n4\r\n5\r\n",
-       {100, 5000, -3, 12, 0, 1, 2, 3, 4, 5}, {}},
+      {"empty line",
+       " 10 \r\n\r\n 8 \r\n 7 \r\n 6 \r\n 5 \r\n 4 \r\n 3 \r\n 2 \r\n 1 \r\n",
+       {10, 0, 8, 7, 6, 5, 4, 3, 2, 1},
+       {}},
+      {"commas and blanks",
+       "5000,4000 3000\r\n  2000, 1000\r\n500 400,300 200,100\r\n99\r\n",
+       {5000, 4000, 3000, 2000, 1000, 500, 400, 300, 200, 100},
+       {}},
+      {"a word",
+       "1\r\nhello\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n",
+       {1, 0, 3, 4, 5, 6, 7, 8, 9, 10},
+       {}},
+      {"unordered, signed",
+       "100\r\n5000\r\n-3\r\n+12\r\n0\r\n1\r\n2\r\n3\r\n4\r\n5\r\n",
+       {100, 5000, -3, 12, 0, 1, 2, 3, 4, 5},
+       {}},
   };
   for (const LoadCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -80,15 +93,26 @@ struct InsertCase {
 TEST_F(FlowTest, HofInsertRanksAboveTheFirstEntryExceeded) {
   const InsertCase cases[] = {
       {"equal to entry 10 stays out", kDefaults, {100}, kDefaults, 11},
-      {"one above entry 10 replaces it", kDefaults, {101},
-       {1000, 900, 800, 700, 600, 500, 400, 300, 200, 101}, 10},
-      {"above entry 1 takes place 1", kDefaults, {1001},
-       {1001, 1000, 900, 800, 700, 600, 500, 400, 300, 200}, 1},
-      {"equal scores: the second goes below", kDefaults, {500, 500},
-       {1000, 900, 800, 700, 600, 500, 500, 500, 400, 300}, 8},
+      {"one above entry 10 replaces it",
+       kDefaults,
+       {101},
+       {1000, 900, 800, 700, 600, 500, 400, 300, 200, 101},
+       10},
+      {"above entry 1 takes place 1",
+       kDefaults,
+       {1001},
+       {1001, 1000, 900, 800, 700, 600, 500, 400, 300, 200},
+       1},
+      {"equal scores: the second goes below",
+       kDefaults,
+       {500, 500},
+       {1000, 900, 800, 700, 600, 500, 500, 500, 400, 300},
+       8},
       {"unordered table: the first entry exceeded decides",
-       {100, 5000, 4000, 3000, 2000, 1000, 900, 800, 700, 600}, {200},
-       {200, 100, 5000, 4000, 3000, 2000, 1000, 900, 800, 700}, 1},
+       {100, 5000, 4000, 3000, 2000, 1000, 900, 800, 700, 600},
+       {200},
+       {200, 100, 5000, 4000, 3000, 2000, 1000, 900, 800, 700},
+       1},
       {"zero never enters a table of zeros", Entries(10, 0), {0}, Entries(10, 0), 11},
   };
   for (const InsertCase& c : cases) {

@@ -48,8 +48,8 @@ TEST_F(FlowTest, ShortLostGameEndsInTheHallOfFameAndTheAttractPages) {
   std::vector<Section> order;
   for (const Visit& v : visits) order.push_back(v.section);
   const std::vector<Section> expected_order = {
-      Section::attract_loop, Section::takeoff_start, Section::takeoff_loop,
-      Section::stage_setup,  Section::stage_dispatch, Section::stage1_loop,
+      Section::attract_loop, Section::takeoff_start,   Section::takeoff_loop,
+      Section::stage_setup,  Section::stage_dispatch,  Section::stage1_loop,
       Section::game_over,    Section::end_screen_loop, Section::new_game};
   EXPECT_EQ(order, expected_order);
   auto first_frame_of = [&](Section x) {
@@ -73,9 +73,9 @@ TEST_F(FlowTest, ShortLostGameEndsInTheHallOfFameAndTheAttractPages) {
       heard.push_back({e.op, e.handle});
   const int music = flow_sounds[0];
   const std::vector<std::pair<Op, int>> expected_sounds = {
-      {Op::loop, music},         {Op::stop, music},           {Op::play, flow_sounds[1]},
-      {Op::play, flow_sounds[2]}, {Op::stop, music},           {Op::play, flow_sounds[3]},
-      {Op::stop, music},         {Op::play, flow_sounds[4]},  {Op::loop, music}};
+      {Op::loop, music},          {Op::stop, music},          {Op::play, flow_sounds[1]},
+      {Op::play, flow_sounds[2]}, {Op::stop, music},          {Op::play, flow_sounds[3]},
+      {Op::stop, music},          {Op::play, flow_sounds[4]}, {Op::loop, music}};
   EXPECT_EQ(heard, expected_sounds);
   EXPECT_TRUE(host_.boxes().empty());
 

@@ -34,8 +34,8 @@ TEST_F(FlowTest, StartUpRunsTheSectionsInOrder) {
     ASSERT_LT(steps.size(), 10u);
   }
   ASSERT_EQ(steps.size(), 6u);
-  const Section order[] = {Section::load_pictures, Section::hof_load,   Section::load_sounds,
-                           Section::boot_screen,   Section::new_game,   Section::attract_loop};
+  const Section order[] = {Section::load_pictures, Section::hof_load, Section::load_sounds,
+                           Section::boot_screen,   Section::new_game, Section::attract_loop};
   for (size_t k = 0; k < 6; ++k) EXPECT_EQ(steps[k].next, order[k]) << k;
   EXPECT_TRUE(host_.full_screen_requested());
   // Pictures load without a box; then the hall of fame's eleven; then the sounds.
@@ -58,24 +58,55 @@ TEST_F(FlowTest, PicturesAndSoundsLandInTheirFields) {
   for (size_t k = 0; k < kPictureFiles.size(); ++k)
     write_png(folder_.data() / kPictureFiles[k], Pic{static_cast<int>(k) + 1, 2, {}, 4});
   start_up();
-  const Num* fields[] = {
-      &g.img_title,           &g.img_player.at(1),      &g.img_player.at(2),
-      &g.img_alien_a,         &g.img_alien_b,           &g.img_alien_right.at(1),
-      &g.img_alien_left.at(1), &g.img_alien_right.at(2), &g.img_alien_left.at(2),
-      &g.img_saucer,          &g.img_alien_core.at(1),  &g.img_alien_core.at(2),
-      &g.img_shot.at(1),      &g.img_shot.at(2),        &g.img_enemy_shot,
-      &g.img_big_alien_shot,  &g.img_explosion.at(1),   &g.img_explosion.at(2),
-      &g.img_explosion.at(3), &g.img_explosion.at(4),   &g.img_explosion.at(5),
-      &g.img_item,            &g.img_big_alien.at(1),   &g.img_big_alien.at(2),
-      &g.img_final_boss.at(1), &g.img_final_boss.at(2), &g.img_barrier.at(1),
-      &g.img_barrier.at(2),   &g.img_mothership.at(1),  &g.img_mothership.at(2),
-      &g.img_reactor_left,    &g.img_reactor_center,    &g.img_reactor_right,
-      &g.img_bullet.at(1),    &g.img_bullet.at(2),      &g.img_green_bullet,
-      &g.img_alien_blue.at(1), &g.img_alien_green.at(1), &g.img_alien_red.at(1),
-      &g.img_alien_yellow.at(1), &g.img_alien_blue.at(2), &g.img_alien_green.at(2),
-      &g.img_alien_red.at(2), &g.img_alien_yellow.at(2), &g.img_moon,
-      &g.img_pad,             &g.img_studio_logo,       &g.img_doctor,
-      &g.img_doctor_win};
+  const Num* fields[] = {&g.img_title,
+                         &g.img_player.at(1),
+                         &g.img_player.at(2),
+                         &g.img_alien_a,
+                         &g.img_alien_b,
+                         &g.img_alien_right.at(1),
+                         &g.img_alien_left.at(1),
+                         &g.img_alien_right.at(2),
+                         &g.img_alien_left.at(2),
+                         &g.img_saucer,
+                         &g.img_alien_core.at(1),
+                         &g.img_alien_core.at(2),
+                         &g.img_shot.at(1),
+                         &g.img_shot.at(2),
+                         &g.img_enemy_shot,
+                         &g.img_big_alien_shot,
+                         &g.img_explosion.at(1),
+                         &g.img_explosion.at(2),
+                         &g.img_explosion.at(3),
+                         &g.img_explosion.at(4),
+                         &g.img_explosion.at(5),
+                         &g.img_item,
+                         &g.img_big_alien.at(1),
+                         &g.img_big_alien.at(2),
+                         &g.img_final_boss.at(1),
+                         &g.img_final_boss.at(2),
+                         &g.img_barrier.at(1),
+                         &g.img_barrier.at(2),
+                         &g.img_mothership.at(1),
+                         &g.img_mothership.at(2),
+                         &g.img_reactor_left,
+                         &g.img_reactor_center,
+                         &g.img_reactor_right,
+                         &g.img_bullet.at(1),
+                         &g.img_bullet.at(2),
+                         &g.img_green_bullet,
+                         &g.img_alien_blue.at(1),
+                         &g.img_alien_green.at(1),
+                         &g.img_alien_red.at(1),
+                         &g.img_alien_yellow.at(1),
+                         &g.img_alien_blue.at(2),
+                         &g.img_alien_green.at(2),
+                         &g.img_alien_red.at(2),
+                         &g.img_alien_yellow.at(2),
+                         &g.img_moon,
+                         &g.img_pad,
+                         &g.img_studio_logo,
+                         &g.img_doctor,
+                         &g.img_doctor_win};
   ASSERT_EQ(std::size(fields), kPictureFiles.size());
   for (size_t k = 0; k < std::size(fields); ++k) {
     const Image* pic = picture(static_cast<int>(to_int(*fields[k])));
@@ -88,13 +119,14 @@ TEST_F(FlowTest, PicturesAndSoundsLandInTheirFields) {
   }
   EXPECT_TRUE(host_.boxes().empty());
 
-  const Num* sounds[] = {
-      &g.snd_shot2,          &g.snd_missed,       &g.snd_player_explosion, &g.snd_player_fire,
-      &g.snd_score_music,    &g.snd_music,        &g.snd_game_over,        &g.snd_ship2,
-      &g.snd_boss_explosion, &g.snd_takeoff,      &g.snd_bullets,          &g.snd_bullets2,
-      &g.snd_final_boss,     &g.snd_bonus,        &g.snd_beep,             &g.snd_landed,
-      &g.snd_anxiety,        &g.snd_anxiety2,     &g.snd_alien_explosion,  &g.snd_alien,
-      &g.snd_alien2,         &g.snd_alien_fire,   &g.snd_background};
+  const Num* sounds[] = {&g.snd_shot2,           &g.snd_missed,      &g.snd_player_explosion,
+                         &g.snd_player_fire,     &g.snd_score_music, &g.snd_music,
+                         &g.snd_game_over,       &g.snd_ship2,       &g.snd_boss_explosion,
+                         &g.snd_takeoff,         &g.snd_bullets,     &g.snd_bullets2,
+                         &g.snd_final_boss,      &g.snd_bonus,       &g.snd_beep,
+                         &g.snd_landed,          &g.snd_anxiety,     &g.snd_anxiety2,
+                         &g.snd_alien_explosion, &g.snd_alien,       &g.snd_alien2,
+                         &g.snd_alien_fire,      &g.snd_background};
   ASSERT_EQ(std::size(sounds), kSoundFiles.size());
   ASSERT_EQ(host_.loaded_sounds().size(), kSoundFiles.size());
   for (size_t k = 0; k < kSoundFiles.size(); ++k) {
@@ -163,8 +195,7 @@ TEST_F(FlowTest, NewGameDrawsTheStarsInOrder) {
   run_section(Section::new_game);
   expect_stars(r);
   int kinds[3] = {0, 0, 0};
-  for (int i = 1; i <= 100; ++i)
-    kinds[g.star_speed.at(i) > 1.5 ? 0 : g.star_speed.at(i) > 1.1 ? 1 : 2]++;
+  for (int i = 1; i <= 100; ++i) kinds[g.star_speed.at(i) > 1.5 ? 0 : g.star_speed.at(i) > 1.1 ? 1 : 2]++;
   EXPECT_GT(kinds[0], 0);
   EXPECT_GT(kinds[1], 0);
   EXPECT_GT(kinds[2], 0);

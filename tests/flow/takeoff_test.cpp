@@ -25,9 +25,8 @@ TEST_F(TakeoffTest, PresentsExactly307FramesAndHandsOverInPass308) {
   EXPECT_EQ(host_.sound_events().back().op, HeadlessHost::SoundOp::play);
   EXPECT_EQ(host_.sound_events().back().handle, g.snd_takeoff);
   // player_y after each pass, as stored.
-  const std::pair<int, double> climb[] = {{1, 275},        {100, 275},      {101, 274.095},
-                                          {102, 273.185},  {200, 159.75},   {300, -5.4999},
-                                          {307, -18.9398}, {308, -20.8798}};
+  const std::pair<int, double> climb[] = {{1, 275},      {100, 275},     {101, 274.095},  {102, 273.185},
+                                          {200, 159.75}, {300, -5.4999}, {307, -18.9398}, {308, -20.8798}};
   size_t next = 0;
   for (int pass = 1; pass <= 308; ++pass) {
     const Section s = run_section(Section::takeoff_loop);
