@@ -1,5 +1,7 @@
 // The landing: the touch-down window, the crash, the bonus, the level advance
 // and the texts, through the landing's own sections on the headless host.
+#include <unistd.h>
+
 #include "tests/stage1/stage_fixture.h"
 
 namespace valkore::testing {
@@ -292,6 +294,63 @@ TEST_F(Landing, MusicAndEscInEveryPhase) {
     EXPECT_THROW(landing_loop(), GameStop);
     EXPECT_EQ(host.frames_presented(), presented);
   }
+}
+
+TEST_F(Landing, LevelFiveLandingEndsTheGameAsWon) {
+  // The end of the game writes datavalkore/score.txt: run it in a folder of
+  // its own, with the two pictures the end screens draw.
+  const fs::path old = fs::current_path();
+  const fs::path dir = fs::absolute("test_assets") / ("won_end_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "datavalkore");
+  fs::current_path(dir);
+  write_bmp("doctor.bmp", 40, 60, vga_palette()[2]);
+  write_bmp("logo.bmp", 40, 20, vga_palette()[3]);
+  g.img_doctor_win = load_picture("doctor.bmp");
+  g.img_studio_logo = load_picture("logo.bmp");
+  for (int i = 1; i <= 10; ++i) g.hof_score.at(i) = 1100 - 100 * i;
+  begin(5, 150);
+  g.score = 50000;
+  arrive_at(0.1);  // touches down in the first frame
+
+  int galaxy = 0, ready = 0, thanks = 0, lost_text = 0, marked = 0;
+  Section s = Section::landing_loop;
+  std::vector<Section> path;
+  for (int guard = 0; guard < 3000 && s != Section::new_game; ++guard) {
+    const Section now = s;
+    const int before = host.frames_presented();
+    s = run_section(s);
+    if (path.empty() || path.back() != s) path.push_back(s);
+    if (host.frames_presented() == before) continue;
+    if (now == Section::landing_loop) {
+      galaxy += text_shown(9, 9, "THE GALAXY IS CLEAN NOW !");
+      ready += text_shown(8, 11, "READY FOR NEXT LEVEL?");
+    } else if (now == Section::end_screen_loop) {
+      thanks += text_shown(8, 9, "THANK YOU FOR PLAYING!");
+      lost_text += text_shown(10, 12, "G A M E   O V E R");
+      marked += text_shown(5, 35, "<");
+    }
+  }
+  const std::string saved = [&] {
+    std::ifstream f("datavalkore/score.txt", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  }();
+  fs::current_path(old);
+  fs::remove_all(dir);
+
+  EXPECT_EQ(s, Section::new_game);
+  EXPECT_EQ(path, (std::vector<Section>{Section::landing_loop, Section::game_over, Section::end_screen_loop,
+                                        Section::new_game}));
+  EXPECT_EQ(galaxy, 250);
+  EXPECT_EQ(ready, 0);
+  EXPECT_EQ(thanks, 399);
+  EXPECT_EQ(lost_text, 0);
+  EXPECT_EQ(marked, 601);  // the new best score, marked on the hall of fame
+  EXPECT_EQ(g.galaxy_clean, 1);
+  EXPECT_EQ(g.score, 50000 + 9995);
+  EXPECT_EQ(g.hof_score.at(1), 59995);
+  EXPECT_EQ(saved.rfind(" 59995 \r\n", 0), 0u) << saved;
+  EXPECT_TRUE(sounds_of(g.snd_game_over).empty());
+  EXPECT_EQ(sounds_of(g.snd_score_music).size(), 1u);
 }
 
 }  // namespace
