@@ -90,7 +90,8 @@ std::vector<Canvas> scenes(const Assets& a) {
     const int X = 42, Y = 20;
     draw(s, find(a, "bossfinal.png"), X, Y);
     for (int layer = 3; layer >= 0; --layer) draw(s, find(a, "barriere.png"), X + 98, Y + 85 + 5 * layer);
-    for (int i = 0; i < 6; ++i) draw(s, find(a, i % 2 ? "boulette.png" : "boulette2.png"), X + 120 - 30 + i * 12, Y + 130 + i * 8);
+    for (int i = 0; i < 6; ++i)
+      draw(s, find(a, i % 2 ? "boulette.png" : "boulette2.png"), X + 120 - 30 + i * 12, Y + 130 + i * 8);
     draw(s, find(a, "riduva.gif"), 160, 270);
     out.push_back(s);
   }
@@ -129,7 +130,9 @@ std::vector<Canvas> scenes(const Assets& a) {
 Canvas contact_sheet(const Assets& a) {
   // Shelf layout of the doubled pictures, 4 pixels apart, in loading order.
   const int width = 1340, pad = 6;
-  struct Place { int x, y; };
+  struct Place {
+    int x, y;
+  };
   std::vector<Place> places;
   int x = pad, y = pad, shelf = 0;
   for (const auto& p : a.pictures) {

@@ -149,8 +149,8 @@ Bytes encode_gif(const Canvas& c) {
   put16le(out, static_cast<uint32_t>(c.w));
   put16le(out, static_cast<uint32_t>(c.h));
   out.push_back(static_cast<uint8_t>(0x80 | ((bits - 1) << 4) | (bits - 1)));  // global table
-  out.push_back(0);  // background colour
-  out.push_back(0);  // aspect ratio
+  out.push_back(0);                                                            // background colour
+  out.push_back(0);                                                            // aspect ratio
   for (int i = 0; i < (1 << bits); ++i) {
     const Rgb rgb = i < static_cast<int>(pal.colors.size()) ? vga(pal.colors[i]) : Rgb{0, 0, 0};
     out.insert(out.end(), {rgb.r, rgb.g, rgb.b});

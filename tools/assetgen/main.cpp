@@ -27,9 +27,12 @@ int main(int argc, char** argv) {
   std::string out_dir, sheet, art = ASSETGEN_ART_DIR;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--sheet" && i + 1 < argc) sheet = argv[++i];
-    else if (a == "--art" && i + 1 < argc) art = argv[++i];
-    else if (out_dir.empty() && a[0] != '-') out_dir = a;
+    if (a == "--sheet" && i + 1 < argc)
+      sheet = argv[++i];
+    else if (a == "--art" && i + 1 < argc)
+      art = argv[++i];
+    else if (out_dir.empty() && a[0] != '-')
+      out_dir = a;
     else {
       std::fprintf(stderr, "usage: valkore-assetgen OUT_DIR [--sheet SHEET.png] [--art ART_DIR]\n");
       return 2;
@@ -42,7 +45,8 @@ int main(int argc, char** argv) {
   try {
     const assetgen::Assets assets = assetgen::make_assets(art);
     std::filesystem::create_directories(out_dir);
-    for (const auto& f : assetgen::encode_assets(assets)) write_file(std::filesystem::path(out_dir) / f.name, f.bytes);
+    for (const auto& f : assetgen::encode_assets(assets))
+      write_file(std::filesystem::path(out_dir) / f.name, f.bytes);
     std::printf("%-18s %8s %9s %9s\n", "sound", "seconds", "peak dB", "RMS dB");
     for (const auto& s : assets.sounds) {
       const assetgen::Level l = assetgen::measure(s.samples);

@@ -82,7 +82,8 @@ Canvas draw_title(const ArtBook& art) {
   Canvas c(mask.w + depth + 2, mask.h + depth + 14);
   const int ox = 1, oy = 1;
   const std::vector<int> side = {106, 107, 108, 5};
-  for (int d = depth; d >= 1; --d) stamp(c, mask, ox + d, oy + d, [&](int, int) { return side[static_cast<size_t>(d - 1)]; });
+  for (int d = depth; d >= 1; --d)
+    stamp(c, mask, ox + d, oy + d, [&](int, int) { return side[static_cast<size_t>(d - 1)]; });
   const std::vector<int> face = {15, 14, 44, 43, 42, 41, 40, 12};
   stamp(c, mask, ox, oy, [&](int x, int y) {
     const double t = static_cast<double>(y) / mask.h;
@@ -135,7 +136,9 @@ Canvas draw_studio_logo(const ArtBook& art) {
   // QUORVEL, large, white over light blue; STUDIO, small, between two lines.
   const Canvas big = word_mask(art, "QUORVEL", 2, 2, 3);
   Canvas text(150, 42);
-  stamp(text, big, (150 - big.w) / 2, 1, [&](int x, int y) { return ramp({15, 15, 11, 54}, y / 18.0, x, y); });
+  stamp(text, big, (150 - big.w) / 2, 1, [&](int x, int y) {
+    return ramp({15, 15, 11, 54}, y / 18.0, x, y);
+  });
   const Canvas small = word_mask(art, "STUDIO", 1, 1, 4);
   stamp(text, small, (150 - small.w) / 2, 28, [](int, int) { return 11; });
   for (int x = 10; x < (150 - small.w) / 2 - 6; ++x) text.set(x, 32, 54);
@@ -150,16 +153,21 @@ Canvas draw_moon() {
   // mountains, hills, a cratered plain flat toward the front; the Earth in
   // the black sky.
   Canvas c(320, 105);
-  auto far = [](int x) { return 38 + 9 * std::sin(x * 0.031 + 1) + 6 * std::sin(x * 0.083 + 2) + 3 * std::sin(x * 0.21); };
+  auto far = [](int x) {
+    return 38 + 9 * std::sin(x * 0.031 + 1) + 6 * std::sin(x * 0.083 + 2) + 3 * std::sin(x * 0.21);
+  };
   auto mid = [](int x) { return 62 + 5 * std::sin(x * 0.045) + 3 * std::sin(x * 0.13 + 1); };
   auto plain = [](int x) { return 79 + 2 * std::sin(x * 0.05); };
   for (int x = 0; x < 320; ++x) {
     const int yf = static_cast<int>(far(x)), ym = static_cast<int>(mid(x)), yp = static_cast<int>(plain(x));
     for (int y = yf; y < 105; ++y) {
       int col;
-      if (y < ym) col = ramp({22, 21, 20}, (y - yf) / 30.0, x, y);
-      else if (y < yp) col = ramp({24, 23, 22}, (y - ym) / 20.0, x, y);
-      else col = ramp({23, 24, 25, 26}, (y - yp) / 26.0, x, y);
+      if (y < ym)
+        col = ramp({22, 21, 20}, (y - yf) / 30.0, x, y);
+      else if (y < yp)
+        col = ramp({24, 23, 22}, (y - ym) / 20.0, x, y);
+      else
+        col = ramp({23, 24, 25, 26}, (y - yp) / 26.0, x, y);
       // Grit.
       if (hash(x, y, 7) > 0.93) col = col - 1;
       c.set(x, y, col);
@@ -170,7 +178,9 @@ Canvas draw_moon() {
     c.set(x, yp, 27);
   }
   // Craters: a dark bowl, its far rim in shadow, its near rim lit.
-  struct Crater { double x, y, rx, ry; };
+  struct Crater {
+    double x, y, rx, ry;
+  };
   const Crater craters[] = {{30, 50, 9, 4},   {118, 45, 6, 2.5}, {205, 52, 10, 4}, {290, 48, 7, 3},
                             {60, 70, 8, 3},   {160, 68, 12, 4},  {250, 71, 9, 3},  {14, 88, 10, 3.5},
                             {75, 86, 6, 2.2}, {300, 92, 12, 4},  {190, 84, 7, 2.5}};
@@ -242,7 +252,9 @@ Canvas draw_explosion(int frame) {
     const int y = static_cast<int>(std::floor(cy + std::sin(ang) * d));
     if (frame == 1 && i % 2) continue;
     c.set(x, y, spark_color[frame]);
-    if (frame <= 3) c.set(x - static_cast<int>(std::round(std::cos(ang))), y - static_cast<int>(std::round(std::sin(ang))), spark_color[frame + 1]);
+    if (frame <= 3)
+      c.set(x - static_cast<int>(std::round(std::cos(ang))), y - static_cast<int>(std::round(std::sin(ang))),
+            spark_color[frame + 1]);
   }
   return c;
 }
@@ -270,7 +282,7 @@ void draw_reactor(Canvas& c, int x0, int y0, int state) {
         col = 0;
         if (r > 3.6) col = 19;
         if ((x == 3 && y >= 3 && y <= 5) || (y == 7 && x >= 5 && x <= 7) || (x == 7 && y == 3)) col = 20;
-        if (x == 5 && y == 5) col = 112;
+        if (x == 6 && y == 4) col = 112;
       } else {
         const double pulse = state == 1 ? 0 : 0.18;
         col = ramp({15, 14, 44, 42, 40, 4}, r / 4.4 - pulse, x, y);
@@ -326,7 +338,8 @@ Canvas draw_mothership(int frame) {
   for (int y = 0; y < 30; ++y)
     for (int x = 55; x < 97; ++x) {
       const double dx = (x + 0.5 - 75.5) / 18, dy = (y + 0.5 - 22) / 14;
-      if (dx * dx + dy * dy <= 1 && y < 24) c.set(x, y, ramp({11, 54, 9, 32, 1, 104}, (dx * 0.4 + dy * 0.6 + 1) / 2, x, y));
+      if (dx * dx + dy * dy <= 1 && y < 24)
+        c.set(x, y, ramp({11, 54, 9, 32, 1, 104}, (dx * 0.4 + dy * 0.6 + 1) / 2, x, y));
     }
   c.line(63, 14, 68, 10, 15);
   c.line(64, 15, 69, 11, 11);
@@ -461,11 +474,20 @@ Canvas draw_doctor(bool win) {
   c.fill_rect(40, 16, 20, 5, 27);      // grey hair
   c.fill_rect(42, 25, 6, 3, 19);       // glasses
   c.fill_rect(52, 25, 6, 3, 19);
-  c.set(43, 26, 11); c.set(44, 26, 11); c.set(45, 26, 11); c.set(46, 26, 11);
-  c.set(53, 26, 11); c.set(54, 26, 11); c.set(55, 26, 11); c.set(56, 26, 11);
+  c.set(43, 26, 11);
+  c.set(44, 26, 11);
+  c.set(45, 26, 11);
+  c.set(46, 26, 11);
+  c.set(53, 26, 11);
+  c.set(54, 26, 11);
+  c.set(55, 26, 11);
+  c.set(56, 26, 11);
   c.fill_rect(48, 26, 4, 1, 19);
-  if (win) { c.fill_rect(45, 31, 10, 2, 4); c.fill_rect(46, 33, 8, 1, 4); }
-  else c.fill_rect(46, 32, 8, 1, 6);
+  if (win) {
+    c.fill_rect(45, 31, 10, 2, 4);
+    c.fill_rect(46, 33, 8, 1, 4);
+  } else
+    c.fill_rect(46, 32, 8, 1, 6);
   c.line(40, 17, 44, 14, 11);
   // Neck ring, belt, boots, gloves.
   c.fill_rect(36, 42, 28, 3, 24);
@@ -488,7 +510,9 @@ std::vector<PictureFile> make_pictures(const ArtBook& art) {
     return it->second;
   };
   std::vector<PictureFile> out;
-  auto add = [&](const std::string& name, Canvas c, bool keyed = true) { out.push_back({name, std::move(c), keyed}); };
+  auto add = [&](const std::string& name, Canvas c, bool keyed = true) {
+    out.push_back({name, std::move(c), keyed});
+  };
   add("drzorvavalkore.png", draw_title(art));
   for (const char* n : {"riduva.gif", "riduva2.gif", "alien.gif", "alien2.gif", "aliend.gif", "alieng.gif",
                         "aliend2.gif", "alieng2.gif", "ovni.png", "alienc.gif", "alienc2.gif", "tir.gif",
@@ -511,9 +535,9 @@ std::vector<PictureFile> make_pictures(const ArtBook& art) {
   add("reacteurg.png", draw_reactor_overlay(), false);
   add("reacteurc.png", draw_reactor_overlay(), false);
   add("reacteurd.png", draw_reactor_overlay(), false);
-  for (const char* n : {"boulette.png", "boulette2.png", "bouletteverte.png", "alienbleu.png", "alienvert.png",
-                        "alienrouge.png", "alienjaune.png", "alienbleu2.png", "alienvert2.png", "alienrouge2.png",
-                        "alienjaune2.png"})
+  for (const char* n : {"boulette.png", "boulette2.png", "bouletteverte.png", "alienbleu.png",
+                        "alienvert.png", "alienrouge.png", "alienjaune.png", "alienbleu2.png",
+                        "alienvert2.png", "alienrouge2.png", "alienjaune2.png"})
     add(n, grid(n));
   add("moon.png", draw_moon());
   add("base.png", grid("base.png"));

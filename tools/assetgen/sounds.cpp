@@ -10,11 +10,11 @@ namespace assetgen {
 namespace {
 
 // Levels: the effects stand out, the music sits well under them.
-constexpr double kPeak = -1.5;      // dBFS, every sound
-constexpr double kLoud = -11;       // explosions and stings
-constexpr double kEffect = -14;     // lasers, blips, tones
-constexpr double kSoft = -18;       // chimes and beeps
-constexpr double kMusic = -24;      // the looping music
+constexpr double kPeak = -1.5;   // dBFS, every sound
+constexpr double kLoud = -11;    // explosions and stings
+constexpr double kEffect = -14;  // lasers, blips, tones
+constexpr double kSoft = -18;    // chimes and beeps
+constexpr double kMusic = -24;   // the looping music
 
 // A laser: a pulse falling fast in pitch.
 Buf laser(double dur, double f0, double f1, double duty, uint32_t seed) {
@@ -157,7 +157,8 @@ Buf background() {
   Buf b = silence(dur);
   add_tone(b, 0, dur, {Wave::saw, note_hz("A1"), 0, 0.5, 0.3, {0.3, 0, 1, 1.2}, 0.1, 0.5});
   add_tone(b, 0, dur, {Wave::saw, note_hz("Bb1") * 1.003, 0, 0.5, 0.2, {0.3, 0, 1, 1.2}});
-  add_tone(b, 1.0, dur - 1.0, {Wave::square, note_hz("E4"), note_hz("F4"), 0.2, 0.06, {1.0, 0, 1, 1.0}, 0.2, 6});
+  add_tone(b, 1.0, dur - 1.0,
+           {Wave::square, note_hz("E4"), note_hz("F4"), 0.2, 0.06, {1.0, 0, 1, 1.0}, 0.2, 6});
   for (int i = 0; i < 4; ++i) {
     add_tone(b, i * 0.8, 0.6, {Wave::sine, 95, 45, 0.5, 0.7, {0.003, 0.15, 0, 0.1}});
     add_noise(b, i * 0.8, 0.3, {0.3, 1500, 200, 0, {0.002, 0.06, 0, 0.05}, 111 + static_cast<uint32_t>(i)});

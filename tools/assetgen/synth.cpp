@@ -12,10 +12,14 @@ constexpr double kPi = 3.14159265358979323846;
 double osc(Wave w, double phase, double duty) {
   const double p = phase - std::floor(phase);
   switch (w) {
-    case Wave::sine: return std::sin(2 * kPi * p);
-    case Wave::square: return p < duty ? 1.0 : -1.0;
-    case Wave::triangle: return p < 0.5 ? 4 * p - 1 : 3 - 4 * p;
-    case Wave::saw: return 2 * p - 1;
+    case Wave::sine:
+      return std::sin(2 * kPi * p);
+    case Wave::square:
+      return p < duty ? 1.0 : -1.0;
+    case Wave::triangle:
+      return p < 0.5 ? 4 * p - 1 : 3 - 4 * p;
+    case Wave::saw:
+      return 2 * p - 1;
   }
   return 0;
 }
@@ -106,7 +110,9 @@ Level measure(const std::vector<int16_t>& s) {
 
 std::vector<int16_t> finish(Buf b, double rms_db, double peak_db, double fade_in, double fade_out) {
   const size_t n = b.size();
-  const size_t fi = std::min(n, static_cast<size_t>(std::lround(fade_in * kRate)));
+  // A fade in lasts at least 3 ms, so that no sound starts with a click.
+  const double in = fade_in > 0 ? std::max(fade_in, 0.003) : 0;
+  const size_t fi = std::min(n, static_cast<size_t>(std::lround(in * kRate)));
   const size_t fo = std::min(n, static_cast<size_t>(std::lround(fade_out * kRate)));
   for (size_t i = 0; i < fi; ++i) b[i] *= 0.5 - 0.5 * std::cos(kPi * i / fi);
   for (size_t i = 0; i < fo; ++i) b[n - 1 - i] *= 0.5 - 0.5 * std::cos(kPi * i / fo);
@@ -129,8 +135,13 @@ double note_hz(const std::string& name) {
   if (name.size() < 2 || name[0] < 'A' || name[0] > 'G') throw std::runtime_error("bad note " + name);
   int semi = semis[name[0] - 'A'];
   size_t i = 1;
-  if (name[i] == '#') { ++semi; ++i; }
-  else if (name[i] == 'b') { --semi; ++i; }
+  if (name[i] == '#') {
+    ++semi;
+    ++i;
+  } else if (name[i] == 'b') {
+    --semi;
+    ++i;
+  }
   const int octave = std::stoi(name.substr(i));
   const int midi = 12 * (octave + 1) + semi;
   return 440.0 * std::pow(2.0, (midi - 69) / 12.0);

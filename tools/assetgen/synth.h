@@ -76,8 +76,8 @@ struct Level {
 };
 Level measure(const std::vector<int16_t>& s);
 
-// Finishes a sound: fades of `fade_in` and `fade_out` seconds at its ends
-// (0 keeps an end as it is), then a gain that brings its RMS to `rms_db`
+// Finishes a sound: fades of `fade_in` (at least 3 ms) and `fade_out` seconds
+// (0: none) at its ends, then a gain that brings its RMS to `rms_db`
 // dBFS unless that would lift its peak above `peak_db` dBFS.
 std::vector<int16_t> finish(Buf b, double rms_db, double peak_db, double fade_in, double fade_out);
 

@@ -30,14 +30,23 @@ std::vector<std::string> chord_notes(const std::string& chord, int octave) {
   static const int base[7] = {9, 11, 0, 2, 4, 5, 7};
   int root = base[chord[0] - 'A'];
   size_t i = 1;
-  if (i < chord.size() && chord[i] == '#') { ++root; ++i; }
-  else if (i < chord.size() && chord[i] == 'b') { --root; ++i; }
+  if (i < chord.size() && chord[i] == '#') {
+    ++root;
+    ++i;
+  } else if (i < chord.size() && chord[i] == 'b') {
+    --root;
+    ++i;
+  }
   const std::string kind = chord.substr(i);
   std::vector<int> steps = {0, 4, 7};
-  if (kind == "m") steps = {0, 3, 7};
-  else if (kind == "7") steps = {0, 4, 7, 10};
-  else if (kind == "m7") steps = {0, 3, 7, 10};
-  else if (kind == "sus4") steps = {0, 5, 7};
+  if (kind == "m")
+    steps = {0, 3, 7};
+  else if (kind == "7")
+    steps = {0, 4, 7, 10};
+  else if (kind == "m7")
+    steps = {0, 3, 7, 10};
+  else if (kind == "sus4")
+    steps = {0, 5, 7};
   std::vector<std::string> out;
   for (int s : steps) {
     const int n = root + s + 12 * octave;  // semitones from C0, root at `octave`
@@ -55,8 +64,8 @@ struct Song {
   double step() const { return 60.0 / bpm / 4; }
 };
 
-void play_track(Buf& b, const Song& song, const std::string& track, Tone voice, double gate,
-                bool wrap, double offset_steps = 0) {
+void play_track(Buf& b, const Song& song, const std::string& track, Tone voice, double gate, bool wrap,
+                double offset_steps = 0) {
   for (const Note& n : parse_track(track)) {
     voice.f0 = note_hz(n.name);
     add_tone(b, (offset_steps + n.start) * song.step(), n.steps * song.step() * gate, voice, wrap);
@@ -82,14 +91,14 @@ Buf tune_music() {
   const Song song{112};
   const double bar = 16 * song.step();
   Buf b = silence(16 * bar);
-  const std::vector<std::string> chords = {"Am", "Am", "F", "G",  "Am", "F", "C", "G",
-                                           "Am", "F",  "C", "G",  "F",  "G", "Em", "E"};
+  const std::vector<std::string> chords = {"Am", "Am", "F", "G", "Am", "F", "C",  "G",
+                                           "Am", "F",  "C", "G", "F",  "G", "Em", "E"};
   // Lead from bar 5: a pulse with a little vibrato.
   const std::string lead =
       "A4/4 C5/2 E5/2 A5/4 G5/2 E5/2 | F5/6 E5/2 C5/4 A4/4 | G4/2 C5/2 E5/4 G5/4 E5/2 C5/2 |"
       "D5/6 B4/2 G4/4 -/4 | A4/2 A4/2 C5/2 E5/2 D5/4 C5/4 | C5/4 A4/4 F4/4 A4/4 |"
       "E5/2 G5/2 C6/4 B5/2 G5/2 E5/4 | D5/8 B4/4 G4/4 | A5/4 G5/2 F5/2 E5/4 C5/4 |"
-      "D5/4 E5/2 F5/2 G5/4 B4/4 | E5/6 D5/2 B4/4 G4/4 | G#4/4 B4/4 E5/6 -/2";
+      "D5/4 E5/2 F5/2 G5/4 B4/4 | E5/6 D5/2 B4/4 G4/4 | G#4/4 B4/4 E5/5 -/3";
   Tone lead_voice{Wave::square, 0, 0, 0.25, 0.30, {0.01, 0.4, 0.55, 0.05}, 0.12, 5.5};
   play_track(b, song, lead, lead_voice, 0.95, true, 4 * 16);
   // An echo of the lead an octave down, quieter and later: it fills the holes.
@@ -120,14 +129,15 @@ Buf tune_music() {
     // Drums: the first two bars only kick and hats.
     for (int beat = 0; beat < 4; ++beat) {
       const double at = t0 + beat * 4 * song.step();
-      if (beat % 2 == 0) kick(b, at, 0.7, true);
-      else if (k >= 2) snare(b, at, 0.35, 100 + k * 4 + beat, true);
+      if (beat % 2 == 0)
+        kick(b, at, 0.7, true);
+      else if (k >= 2)
+        snare(b, at, 0.35, 100 + k * 4 + beat, true);
       hat(b, at + 2 * song.step(), 0.18, 300 + k * 4 + beat, true);
     }
     if (k == 15) {  // a fill into the top of the loop
       snare(b, t0 + 13 * song.step(), 0.25, 901, true);
-      snare(b, t0 + 14 * song.step(), 0.30, 902, true);
-      snare(b, t0 + 15 * song.step(), 0.35, 903, true);
+      snare(b, t0 + 14 * song.step(), 0.35, 902, true);
     }
   }
   return b;
@@ -144,15 +154,16 @@ Buf tune_score() {
   Tone harmony = voice;
   harmony.wave = Wave::triangle;
   harmony.amp = 0.22;
-  play_track(b, song,
-             "E4/8 G4/8 | F4/8 D4/8 | G4/8 F4/8 | E4/16", harmony, 0.95, false);
+  play_track(b, song, "E4/8 G4/8 | F4/8 D4/8 | G4/8 F4/8 | E4/16", harmony, 0.95, false);
   Tone bass{Wave::triangle, 0, 0, 0.5, 0.5, {0.004, 0.2, 0.5, 0.05}};
-  play_track(b, song, "C3/4 G2/4 C3/4 G2/4 | F2/4 C3/4 G2/4 B2/4 | C3/4 G2/4 G2/4 B2/4 | C3/14", bass,
-             0.9, false);
+  play_track(b, song, "C3/4 G2/4 C3/4 G2/4 | F2/4 C3/4 G2/4 B2/4 | C3/4 G2/4 G2/4 B2/4 | C3/14", bass, 0.9,
+             false);
   for (int k = 0; k < 3; ++k)
     for (int beat = 0; beat < 4; ++beat) {
-      if (beat % 2 == 0) kick(b, (k * 16 + beat * 4) * song.step(), 0.5, false);
-      else snare(b, (k * 16 + beat * 4) * song.step(), 0.25, 700 + k * 4 + beat, false);
+      if (beat % 2 == 0)
+        kick(b, (k * 16 + beat * 4) * song.step(), 0.5, false);
+      else
+        snare(b, (k * 16 + beat * 4) * song.step(), 0.25, 700 + k * 4 + beat, false);
     }
   kick(b, 48 * song.step(), 0.6, false);
   return b;
