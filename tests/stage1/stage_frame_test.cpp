@@ -342,5 +342,67 @@ TEST_F(StageFrame, HeadUpDisplayColumns) {
   }
 }
 
+TEST_F(StageFrame, StarFieldVariants) {
+  struct Case {
+    StarFall fall;
+    double level, x, y, speed;
+    double want_x, want_y;
+  };
+  const std::vector<Case> cases = {
+      {StarFall::own_speed, 1, 100, 50, 1.16, 100, 51.16}, {StarFall::slow, 1, 100, 50, 1.16, 100, 50.2},
+      {StarFall::end_screen, 1, 100, 50, 1.16, 100, 50.5}, {StarFall::stage7, 1, 100, 50, 1.16, 100.5, 52.2},
+      {StarFall::stage7, 5, 200, 50, 1.16, 199.5, 53},     {StarFall::stage7, 3, 160, 50, 1.16, 160, 52.6},
+      {StarFall::stage7, 3, 159.5, 50, 1.16, 160, 52.6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << int(c.fall) << " x " << c.x);
+    reset_world();
+    g.level = c.level;
+    for (int i = 1; i <= 100; ++i) {
+      g.star_x.at(i) = c.x;
+      g.star_y.at(i) = c.y;
+      g.star_color.at(i) = 9;
+      g.star_speed.at(i) = c.speed;
+    }
+    clear_screen(0);
+    starfield_step(c.fall);
+    EXPECT_EQ(g.star_x.at(50), Num(c.want_x));
+    EXPECT_EQ(g.star_y.at(50), Num(c.want_y));
+    EXPECT_EQ(screen_image().at(static_cast<int>(to_int(c.want_x)), static_cast<int>(to_int(c.want_y))), 9);
+  }
+  // A star past y 300 is plotted there once (off the screen), then comes
+  // back at the top at a new x.
+  reset_world();
+  start_headless(host);
+  const double r = random_number();
+  start_headless(host);
+  g.star_y.at(1) = 299.5;
+  g.star_speed.at(1) = 1.16;
+  g.star_color.at(1) = 9;
+  g.star_speed.at(2) = 1.16;
+  clear_screen(0);
+  starfield_step(StarFall::own_speed);
+  EXPECT_NE(screen_image().at(static_cast<int>(g.star_x.at(1)), 0), 9);  // drawn there from the next frame
+  EXPECT_EQ(g.star_x.at(1), std::floor(r * 320));
+  EXPECT_EQ(g.star_y.at(1), 0);
+  EXPECT_EQ(g.star_y.at(2), Num(1.16));  // the others fell without a wrap
+}
+
+TEST_F(StageFrame, FrameClearColours) {
+  struct Case {
+    bool red;
+    double explosion;
+    int want;
+  };
+  for (const Case c : {Case{false, 0, 0}, Case{true, 0, 12}, Case{true, 1.5, 7}, Case{false, 1.5, 7}}) {
+    SCOPED_TRACE(::testing::Message() << c.red << " " << c.explosion);
+    g.player_explosion = c.explosion;
+    set_pixel(5, 5, 9);
+    frame_clear(c.red);
+    EXPECT_EQ(screen_image().at(5, 5), c.want);
+    EXPECT_EQ(screen_image().at(319, 299), c.want);
+  }
+}
+
 }  // namespace
 }  // namespace valkore::testing
