@@ -1,0 +1,542 @@
+#include "platform/sdl/sdl_host.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "platform/platform.h"
+#include "platform/sdl/box_font.h"
+
+namespace valkore::sdl {
+
+namespace {
+
+constexpr int kWindowWidth = kScreenWidth;
+constexpr int kWindowHeight = kScreenHeight;
+constexpr Uint32 kVideoFlags = SDL_SWSURFACE;
+
+}  // namespace
+
+SdlHost::SdlHost() : epoch_(std::chrono::steady_clock::now()) {}
+
+SdlHost::~SdlHost() { shut_down(); }
+
+bool SdlHost::start() {
+  std::lock_guard sdl(sdl_mutex_);
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) < 0) return false;
+  sdl_started_ = true;
+  SDL_WM_SetCaption("Untitled", "Untitled");
+  surface_ = SDL_SetVideoMode(kWindowWidth, kWindowHeight, 32, kVideoFlags);
+  if (!surface_) return false;
+  SDL_EnableUNICODE(1);
+  SDL_EnableKeyRepeat(0, 0);  // the keyboard repeats keys itself, on its own clock
+  SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
+
+  SDL_Rect** list = SDL_ListModes(nullptr, SDL_FULLSCREEN | kVideoFlags);
+  if (list == reinterpret_cast<SDL_Rect**>(-1)) {
+    // Any size will do: the picture's own, and the smallest 4:3 that holds it.
+    modes_ = {{kFullPictureWidth, kFullPictureHeight}, {800, 600}};
+  } else if (list) {
+    for (; *list; ++list) modes_.push_back({(*list)->w, (*list)->h});
+  }
+  if (auto i = choose_mode(modes_, false)) full_mode_ = modes_[*i];
+  if (auto i = choose_mode(modes_, true)) mode_4_3_ = modes_[*i];
+  return true;
+}
+
+void SdlHost::shut_down() {
+  std::lock_guard sdl(sdl_mutex_);
+  if (audio_open_) {
+    Mix_HaltChannel(-1);
+    for (Mix_Chunk* c : chunks_) Mix_FreeChunk(c);
+    chunks_.clear();
+    Mix_CloseAudio();
+    audio_open_ = false;
+  }
+  if (sdl_started_) {
+    SDL_Quit();
+    sdl_started_ = false;
+    surface_ = nullptr;
+  }
+}
+
+int SdlHost::run(const std::function<void()>& game) {
+  std::thread game_thread([this, &game] {
+    try {
+      game();
+    } catch (const GameStop&) {
+      // the stop unwound the game
+    }
+    game_done_ = true;
+  });
+  for (unsigned pass = 0; !game_done_; ++pass) {
+    SDL_Delay(15);
+    SDL_Delay(1);
+    if (pass % 2 == 0) {
+      present_pass();
+    } else {
+      event_pass();
+    }
+    service_box();
+    bool critical;
+    {
+      std::lock_guard lock(mutex_);
+      critical = critical_exit_;
+    }
+    if (critical) {
+      // The game thread waits in the critical box for good: the program
+      // ends at once.
+      shut_down();
+      std::_Exit(0);
+    }
+  }
+  game_thread.join();
+  shut_down();
+  std::lock_guard lock(mutex_);
+  return exit_status_;
+}
+
+// --- platform thread -----------------------------------------------------------
+
+void SdlHost::present_pass() {
+  Image frame;
+  Palette palette;
+  bool handover = false, snapshot = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (handed_over_ || box_.open) return;
+    if (handover_pending_) {
+      frame = std::move(handover_frame_);
+      palette = handover_palette_;
+      handover = true;
+    } else {
+      if (snapshot_ready_) {
+        frame = std::move(snapshot_);
+        snapshot_ready_ = false;
+        snapshot = true;
+      }
+      snapshot_wanted_ = true;
+      update_attention();
+    }
+  }
+  if (handover || snapshot) {
+    std::lock_guard sdl(sdl_mutex_);
+    present_locked(frame, handover ? palette : vga_palette());
+  }
+  if (handover) {
+    std::lock_guard lock(mutex_);
+    handover_pending_ = false;
+    handed_over_ = true;
+    snapshot_wanted_ = false;
+    update_attention();
+    cv_.notify_all();
+  }
+}
+
+void SdlHost::event_pass() {
+  std::vector<SDL_Event> events;
+  {
+    std::lock_guard sdl(sdl_mutex_);
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) events.push_back(e);
+  }
+  for (const SDL_Event& e : events) handle_event(e);
+  std::lock_guard lock(mutex_);
+  keyboard_.tick(now_ms());
+}
+
+void SdlHost::handle_event(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      request_stop(0);
+      return;
+    case SDL_ACTIVEEVENT: {
+      if (e.active.state & SDL_APPINPUTFOCUS) has_focus_ = e.active.gain;
+      if (e.active.state & SDL_APPACTIVE) visible_ = e.active.gain;
+      std::lock_guard lock(mutex_);
+      keyboard_.set_focus(has_focus_ && visible_);
+      return;
+    }
+    case SDL_KEYUP: {
+      std::lock_guard lock(mutex_);
+      keyboard_.key_up(e.key.keysym.sym);
+      return;
+    }
+    case SDL_KEYDOWN: {
+      const SDL_keysym& k = e.key.keysym;
+      const bool ctrl_break = k.sym == SDLK_BREAK || (k.sym == SDLK_PAUSE && (k.mod & KMOD_CTRL));
+      const bool alt_enter = (k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER) && (k.mod & KMOD_ALT);
+      bool boxed;
+      {
+        std::lock_guard lock(mutex_);
+        boxed = box_.open;
+      }
+      if (boxed && !ctrl_break && !alt_enter) {
+        box_event(e);
+        return;
+      }
+      KeyAction action;
+      {
+        std::lock_guard lock(mutex_);
+        action = boxed ? (ctrl_break ? KeyAction::stop : KeyAction::toggle_display)
+                       : keyboard_.key_down(k.sym, k.mod, k.unicode, now_ms());
+        if (action == KeyAction::pause || action == KeyAction::resume) {
+          update_attention();
+          cv_.notify_all();
+        }
+      }
+      if (action == KeyAction::stop) request_stop(0);
+      if (action == KeyAction::toggle_display) toggle_display();
+      return;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      box_event(e);
+      return;
+    default:
+      return;
+  }
+}
+
+void SdlHost::box_event(const SDL_Event& e) {
+  std::unique_lock lock(mutex_);
+  if (!box_.open) return;
+  if (e.type == SDL_KEYDOWN) {
+    const int button = button_for_key(box_.box, e.key.keysym.sym);
+    lock.unlock();
+    if (button >= 0) answer_box(button);
+    return;
+  }
+  if (e.button.button != SDL_BUTTON_LEFT) return;
+  const Box box = box_.box;
+  lock.unlock();
+  int x, y;
+  {
+    std::lock_guard sdl(sdl_mutex_);
+    x = (e.button.x - offset_x_) / scale_;
+    y = (e.button.y - offset_y_) / scale_;
+  }
+  const int button = button_at(layout_box(box, kScreenWidth, kScreenHeight), x, y);
+  lock.lock();
+  if (e.type == SDL_MOUSEBUTTONDOWN) {
+    box_.pressed = button;
+    return;
+  }
+  const bool clicked = button >= 0 && button == box_.pressed;
+  box_.pressed = -1;
+  lock.unlock();
+  if (clicked) answer_box(button);
+}
+
+void SdlHost::answer_box(int button) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!box_.open) return;
+    box_.open = false;
+    box_.answer = button;
+    cv_.notify_all();
+  }
+  // Take the box off the picture.
+  std::lock_guard sdl(sdl_mutex_);
+  surface_current_ = false;
+  present_locked(shown_, shown_palette_);
+}
+
+void SdlHost::service_box() {
+  Box box;
+  {
+    std::lock_guard lock(mutex_);
+    if (!box_.open || box_.drawn) return;
+    box_.drawn = true;
+    box = box_.box;
+  }
+  std::lock_guard sdl(sdl_mutex_);
+  draw_box_locked(box);
+}
+
+void SdlHost::toggle_display() {
+  bool boxed;
+  {
+    std::lock_guard sdl(sdl_mutex_);
+    const DisplayState next = next_display_state(display_, full_mode_, mode_4_3_);
+    if (next == display_) return;
+    if (!set_display(next)) {
+      request_stop(kExitPlatformFailed);
+      return;
+    }
+    present_locked(shown_, shown_palette_);
+  }
+  {
+    std::lock_guard lock(mutex_);
+    boxed = box_.open;
+    if (boxed) box_.drawn = false;  // drawn again over the new surface
+  }
+  if (boxed) service_box();
+}
+
+void SdlHost::request_stop(int status) {
+  std::lock_guard lock(mutex_);
+  if (!stop_requested_) exit_status_ = status;
+  stop_requested_ = true;
+  update_attention();
+  cv_.notify_all();
+}
+
+// --- game thread -----------------------------------------------------------------
+
+void SdlHost::update_attention() {
+  attention_.store(stop_requested_ || snapshot_wanted_ || keyboard_.paused(), std::memory_order_release);
+}
+
+void SdlHost::take_snapshot() {
+  snapshot_ = screen_image();
+  snapshot_wanted_ = false;
+  snapshot_ready_ = true;
+  update_attention();
+}
+
+void SdlHost::poll() {
+  if (!attention_.load(std::memory_order_acquire)) return;
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    if (snapshot_wanted_) take_snapshot();
+    if (stop_requested_) throw GameStop{};
+    if (!keyboard_.paused()) break;
+    cv_.wait(lock);
+  }
+}
+
+void SdlHost::stop() {
+  request_stop(0);
+  throw GameStop{};
+}
+
+void SdlHost::request_full_screen(const Image& screen, const Palette& palette) {
+  std::lock_guard sdl(sdl_mutex_);
+  if (!full_mode_ || display_ != DisplayState::window) return;
+  if (!set_display(DisplayState::full_screen) && !set_display(DisplayState::window)) {
+    request_stop(kExitPlatformFailed);
+    throw GameStop{};
+  }
+  present_locked(screen, palette);
+}
+
+void SdlHost::present(const Image& screen, const Palette& palette) {
+  if (!game_presented_) {
+    // The hand-over: the platform thread shows this frame, and from then on
+    // only the game presents.
+    std::unique_lock lock(mutex_);
+    handover_frame_ = screen;
+    handover_palette_ = palette;
+    handover_pending_ = true;
+    cv_.wait(lock, [&] { return handed_over_ || stop_requested_; });
+    if (!handed_over_) throw GameStop{};
+    game_presented_ = true;
+    return;
+  }
+  std::lock_guard sdl(sdl_mutex_);
+  present_locked(screen, palette);
+}
+
+double SdlHost::now_ms() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - epoch_).count();
+}
+
+void SdlHost::sleep_ms(double ms) {
+  const auto deadline =
+      std::chrono::steady_clock::now() +
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double, std::milli>(ms));
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    if (snapshot_wanted_) take_snapshot();
+    if (stop_requested_) return;  // the next statement boundary stops the game
+    if (!cv_.wait_until(lock, deadline, [&] { return snapshot_wanted_ || stop_requested_; })) return;
+  }
+}
+
+bool SdlHost::key_held(int code) {
+  std::lock_guard lock(mutex_);
+  return keyboard_.held(code);
+}
+
+std::string SdlHost::read_key() {
+  std::lock_guard lock(mutex_);
+  return keyboard_.read();
+}
+
+bool SdlHost::show_box(std::unique_lock<std::mutex>& lock, const Box& box, int& answer) {
+  if (stop_requested_) return false;
+  box_ = OpenBox{};
+  box_.open = true;
+  box_.box = box;
+  cv_.wait(lock, [&] { return box_.answer >= 0 || stop_requested_; });
+  box_.open = false;
+  answer = box_.answer;
+  return answer >= 0;
+}
+
+bool SdlHost::error_box(int number, int line, const std::string& description) {
+  std::unique_lock lock(mutex_);
+  int answer = -1;
+  if (!show_box(lock, runtime_error_box(number, line, description), answer)) throw GameStop{};
+  if (answer == 0) return true;
+  lock.unlock();
+  request_stop(0);  // "No" ends the program
+  throw GameStop{};
+}
+
+void SdlHost::critical_error(int number) {
+  std::unique_lock lock(mutex_);
+  int answer = -1;
+  show_box(lock, critical_error_box(number), answer);
+  critical_exit_ = true;
+  for (;;) cv_.wait(lock);  // the platform thread ends the program
+}
+
+// --- sound (game thread) ---------------------------------------------------------
+
+bool SdlHost::open_audio() {
+  if (audio_open_) return true;
+  if (Mix_OpenAudio(22050, AUDIO_S16SYS, 2, 1024) < 0) return false;
+  Mix_AllocateChannels(256);
+  audio_open_ = true;
+  return true;
+}
+
+void SdlHost::need_audio(std::unique_lock<std::mutex>& sdl) {
+  if (open_audio()) return;
+  sdl.unlock();
+  request_stop(kExitAudioFailed);
+  throw GameStop{};
+}
+
+Mix_Chunk* SdlHost::chunk(int handle) {
+  if (handle < 2 || static_cast<size_t>(handle - 2) >= chunks_.size()) return nullptr;
+  return chunks_[static_cast<size_t>(handle - 2)];
+}
+
+int SdlHost::load_sound(const std::string& path) {
+  std::unique_lock sdl(sdl_mutex_);
+  need_audio(sdl);
+  Mix_Chunk* c = Mix_LoadWAV(path.c_str());
+  if (!c) return 0;
+  const int channel = static_cast<int>(chunks_.size());
+  if (channel >= Mix_AllocateChannels(-1)) Mix_AllocateChannels(channel + 1);
+  Mix_Volume(channel, MIX_MAX_VOLUME);
+  chunks_.push_back(c);
+  return channel + 2;
+}
+
+// Each sound owns the channel of its handle, so playing it again restarts it.
+void SdlHost::play_sound(int handle) {
+  std::unique_lock sdl(sdl_mutex_);
+  need_audio(sdl);
+  if (Mix_Chunk* c = chunk(handle)) Mix_PlayChannel(handle - 2, c, 0);
+}
+
+void SdlHost::loop_sound(int handle) {
+  std::unique_lock sdl(sdl_mutex_);
+  need_audio(sdl);
+  if (Mix_Chunk* c = chunk(handle)) Mix_PlayChannel(handle - 2, c, -1);
+}
+
+void SdlHost::stop_sound(int handle) {
+  std::unique_lock sdl(sdl_mutex_);
+  need_audio(sdl);
+  if (chunk(handle)) Mix_HaltChannel(handle - 2);
+}
+
+// --- the surface (sdl_mutex_ held) ---------------------------------------------------
+
+bool SdlHost::set_display(DisplayState state) {
+  const std::optional<ModeSize> mode = state == DisplayState::full_screen       ? full_mode_
+                                       : state == DisplayState::full_screen_4_3 ? mode_4_3_
+                                                                                : std::nullopt;
+  if (state != DisplayState::window && !mode) return false;
+  SDL_Surface* s = mode ? SDL_SetVideoMode(mode->width, mode->height, 32, kVideoFlags | SDL_FULLSCREEN)
+                        : SDL_SetVideoMode(kWindowWidth, kWindowHeight, 32, kVideoFlags);
+  if (!s) return false;
+  surface_ = s;
+  display_ = state;
+  scale_ = mode ? 2 : 1;
+  offset_x_ = mode ? (mode->width - kFullPictureWidth) / 2 : 0;
+  offset_y_ = mode ? (mode->height - kFullPictureHeight) / 2 : 0;
+  SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));  // the black borders
+  colors_valid_ = false;
+  surface_current_ = false;
+  return true;
+}
+
+void SdlHost::present_locked(const Image& picture, const Palette& palette) {
+  if (!surface_) return;
+  // Nothing is converted again when neither the pixels nor the palette changed.
+  const bool same = surface_current_ && picture.width == shown_.width && picture.height == shown_.height &&
+                    palette == shown_palette_ && picture.pixels == shown_.pixels;
+  if (!same) {
+    convert(picture, palette);
+    if (&picture != &shown_) {
+      shown_.width = picture.width;
+      shown_.height = picture.height;
+      shown_.transparent = picture.transparent;
+      shown_.pixels.assign(picture.pixels.begin(), picture.pixels.end());
+    }
+    shown_palette_ = palette;
+    surface_current_ = true;
+  }
+  SDL_UpdateRect(surface_, 0, 0, 0, 0);
+}
+
+void SdlHost::convert(const Image& picture, const Palette& palette) {
+  if (!colors_valid_ || palette != colors_palette_) {
+    for (size_t i = 0; i < palette.size(); ++i) {
+      colors_[i] = SDL_MapRGB(surface_->format, palette[i].r, palette[i].g, palette[i].b);
+    }
+    colors_palette_ = palette;
+    colors_valid_ = true;
+  }
+  const int w = std::min(picture.width, kScreenWidth);
+  const int h = std::min(picture.height, kScreenHeight);
+  if (static_cast<size_t>(w) * h > picture.pixels.size()) return;
+  if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) < 0) return;
+  auto* base = static_cast<uint8_t*>(surface_->pixels);
+  const size_t pitch = surface_->pitch;
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* src = picture.pixels.data() + static_cast<size_t>(y) * picture.width;
+    if (scale_ == 1) {
+      auto* dst = reinterpret_cast<Uint32*>(base + static_cast<size_t>(y + offset_y_) * pitch) + offset_x_;
+      for (int x = 0; x < w; ++x) dst[x] = colors_[src[x]];
+    } else {
+      auto* dst = reinterpret_cast<Uint32*>(base + static_cast<size_t>(offset_y_ + 2 * y) * pitch) + offset_x_;
+      for (int x = 0; x < w; ++x) dst[2 * x] = dst[2 * x + 1] = colors_[src[x]];
+      std::memcpy(reinterpret_cast<uint8_t*>(dst) + pitch, dst, static_cast<size_t>(w) * 2 * sizeof(Uint32));
+    }
+  }
+  if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+}
+
+void SdlHost::draw_box_locked(const Box& box) {
+  if (!surface_) return;
+  Image picture = shown_;
+  if (picture.width != kScreenWidth || picture.height != kScreenHeight) {
+    picture.width = kScreenWidth;
+    picture.height = kScreenHeight;
+    picture.pixels.assign(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0);
+  }
+  draw_box(picture, box, layout_box(box, kScreenWidth, kScreenHeight), box_font());
+  convert(picture, shown_palette_);
+  surface_current_ = false;  // the surface shows the box, not shown_
+  SDL_UpdateRect(surface_, 0, 0, 0, 0);
+}
+
+// --- the program ---------------------------------------------------------------------
+
+int run_sdl_program(const std::function<void()>& game) {
+  SdlHost host;
+  if (!host.start()) return kExitPlatformFailed;
+  platform_start(&host);
+  const int status = host.run(game);
+  platform_start(nullptr);
+  return status;
+}
+
+}  // namespace valkore::sdl
