@@ -1,8 +1,96 @@
-// Not built yet: hands on as the section graph says.
+// Stage 5: the mothership over a formation of armoured aliens that sweeps
+// without sinking and fires from the first frame. The stage is cleared once
+// every alien is gone and the three reactors are destroyed, in either order.
 #include "game/sections.h"
+#include "game/stages/armoured_aliens.h"
+#include "game/stages/mothership.h"
+#include "game/stages/stage_frame.h"
+#include "game/state/state.h"
+#include "platform/platform.h"
 
 namespace valkore {
 
-Section stage5_loop() { return Section::stage1_loop; }
+namespace {
+
+constexpr int kShotSlots = 5;
+
+// Sweep, edge rule, fall of the stripped and fire, slot by slot: a turn made
+// by one slot already moves the slots after it in the same pass.
+void formation_pass() {
+  for (int i = 1; i <= g.enemy_count; ++i) {
+    if (g.enemy_state(i) == 1) {
+      g.enemy_x(i) += g.formation_dir * g.level / 10;
+      if (g.enemy_x(i) > 310) g.formation_dir = -1;
+      if (g.enemy_x(i) < 1) g.formation_dir = 1;
+    }
+    if (g.enemy_state(i) == 2) armoured_alien_fall(i);
+    if (g.enemy_state(i) == 1) {
+      // The aliens fire during the intro too.
+      g.fire_roll = game_floor(random_number() * 1000 - 50 * g.level);
+      g.fire_slot = game_floor(random_number() * kShotSlots) + 1;
+      if (g.fire_roll == 2 && g.eshot_active(g.fire_slot) == 0) {
+        g.eshot_x(g.fire_slot) = g.enemy_x(i) + 4;
+        g.eshot_y(g.fire_slot) = g.enemy_y(i) + 9;
+        g.eshot_active(g.fire_slot) = 1;
+      }
+    }
+  }
+}
+
+// The shots fall a fixed 0.8 a frame at every level.
+void enemy_shots() {
+  for (int j = 1; j <= kShotSlots; ++j) {
+    if (g.eshot_active(j) == 1) {
+      g.eshot_y(j) += 0.8;
+      if (g.eshot_y(j) > 300) g.eshot_active(j) = 0;
+    }
+    enemy_shot_hit_test(j);
+  }
+}
+
+void enemy_shots_draw() {
+  for (int j = 1; j <= kShotSlots; ++j) {
+    if (g.eshot_active(j) == 1) draw_image(g.img_enemy_shot, g.eshot_x(j), g.eshot_y(j));
+  }
+}
+
+}  // namespace
+
+Section stage5_loop() {
+  // logic
+  timer_steps(true);
+  formation_pass();
+  enemy_shots();
+  burst_launch(stage5_burst());
+  bullet_flight(kStage5BurstSize);
+  burst_end_count(kStage5BurstSize);
+  player_shot_step();
+  armoured_alien_hits();
+  reactor_hits();
+  boss_bullet_hit_test(kStage5BurstSize);
+  player_controls();
+  music_toggle();
+  quit_program();
+
+  // drawing
+  frame_clear(reactor_flash());
+  anim_clock_tick();
+  starfield_step(StarFall::own_speed);
+  mothership_draw();
+  reactor_overlays();
+  mothership_stage_clear_test();
+  reactor_explosions();
+  wreck_step();
+  armoured_alien_draw();  // an alien's end only counts enemies_left down here
+  enemy_shots_draw();
+  bullets_draw(kStage5BurstSize, g.img_green_bullet);
+  if (stage_clear_flyoff()) return Section::stage_setup;
+  if (ship_draw_or_death()) return Section::game_over;
+  player_shot_draw();
+  hud_draw(false);
+  if (g.stage_countdown > 0) taunt_line(13, 5, kTauntBase);
+  frame_end();
+  return Section::stage5_loop;
+}
 
 }  // namespace valkore
