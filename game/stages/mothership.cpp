@@ -88,7 +88,8 @@ void burst_launch(const BurstParams& b) {
   if (g.i != 2) return;
   g.burst_active = 1;
   play_sound(g.snd_bullets);
-  for (int k = 1; k <= b.size; ++k) {
+  for (g.i = 1; g.i <= b.size; g.i += 1) {
+    const double k = g.i;
     g.bullet_active(k) = 1;
     g.bullet_x(k) = b.origin_x;
     g.bullet_y(k) = b.origin_y;
@@ -99,7 +100,8 @@ void burst_launch(const BurstParams& b) {
 
 void bullet_flight(int size) {
   if (g.burst_active != 1) return;
-  for (int k = 1; k <= size; ++k) {
+  for (g.i = 1; g.i <= size; g.i += 1) {
+    const double k = g.i;
     if (g.bullet_active(k) != 1) continue;
     g.bullet_x(k) += g.bullet_dx(k);
     g.bullet_y(k) += g.bullet_dy(k);
@@ -111,16 +113,16 @@ void bullet_flight(int size) {
 
 void burst_end_count(int size) {
   g.bullets_alive = 0;
-  for (int k = 1; k <= size; ++k) {
-    if (g.bullet_active(k) == 1) g.bullets_alive += 1;
+  for (g.i = 1; g.i <= size; g.i += 1) {
+    if (g.bullet_active(g.i) == 1) g.bullets_alive += 1;
   }
   if (g.bullets_alive == 0) g.burst_active = 0;
 }
 
 void bullets_draw(int size, double picture) {
   if (g.burst_active != 1) return;
-  for (int k = 1; k <= size; ++k) {
-    if (g.bullet_active(k) == 1) draw_image(picture, g.bullet_x(k), g.bullet_y(k));
+  for (g.i = 1; g.i <= size; g.i += 1) {
+    if (g.bullet_active(g.i) == 1) draw_image(picture, g.bullet_x(g.i), g.bullet_y(g.i));
   }
 }
 
@@ -182,7 +184,7 @@ void boss_zoom_in(double picture, double x1, double y1, double x2, double y2) {
 void wreck_step() {
   if (!(g.boss_alive == 0 && g.boss_wreck_timer < 180)) return;
   g.boss_wreck_timer += 1;
-  for (int k = 1; k <= 8; ++k) {
+  for (g.i = 1; g.i <= 8; g.i += 1) {
     const double p = game_floor(random_number() * 5) + 1;
     const double y = game_floor(random_number() * 105) + 1;
     const double x = game_floor(random_number() * 150) + 80;

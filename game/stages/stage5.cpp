@@ -17,7 +17,8 @@ constexpr int kShotSlots = 5;
 // Sweep, edge rule, fall of the stripped and fire, slot by slot: a turn made
 // by one slot already moves the slots after it in the same pass.
 void formation_pass() {
-  for (int i = 1; i <= g.enemy_count; ++i) {
+  for (g.i = 1; g.i <= g.enemy_count; g.i += 1) {
+    const double i = g.i;
     if (g.enemy_state(i) == 1) {
       g.enemy_x(i) += g.formation_dir * g.level / 10;
       if (g.enemy_x(i) > 310) g.formation_dir = -1;
@@ -39,7 +40,8 @@ void formation_pass() {
 
 // The shots fall a fixed 0.8 a frame at every level.
 void enemy_shots() {
-  for (int j = 1; j <= kShotSlots; ++j) {
+  for (g.j = 1; g.j <= kShotSlots; g.j += 1) {
+    const double j = g.j;
     if (g.eshot_active(j) == 1) {
       g.eshot_y(j) += 0.8;
       if (g.eshot_y(j) > 300) g.eshot_active(j) = 0;
@@ -49,8 +51,8 @@ void enemy_shots() {
 }
 
 void enemy_shots_draw() {
-  for (int j = 1; j <= kShotSlots; ++j) {
-    if (g.eshot_active(j) == 1) draw_image(g.img_enemy_shot, g.eshot_x(j), g.eshot_y(j));
+  for (g.j = 1; g.j <= kShotSlots; g.j += 1) {
+    if (g.eshot_active(g.j) == 1) draw_image(g.img_enemy_shot, g.eshot_x(g.j), g.eshot_y(g.j));
   }
 }
 
