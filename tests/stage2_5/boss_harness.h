@@ -252,7 +252,8 @@ inline bool shows_text(const Image& frame, int row, int column, const std::strin
 }
 
 // --- replay digest ----------------------------------------------------------------------
-// FNV-1a over every game value, every sound event and the frame count.
+// FNV-1a over every game value (but the asset handles), every sound event
+// and the frame count.
 inline uint64_t digest(const HeadlessHost& host) {
   uint64_t h = 1469598103934665603ull;
   auto mix = [&h](uint64_t v) {
@@ -267,6 +268,8 @@ inline uint64_t digest(const HeadlessHost& host) {
     return b;
   };
   for (const FieldRef& f : world_fields()) {
+    // Picture and sound handles are the harness's, not the play's.
+    if (f.name.starts_with("img_") || f.name.starts_with("snd_")) continue;
     if (f.last == 0) {
       mix(bits(*f.value));
     } else {
@@ -285,7 +288,9 @@ inline uint64_t digest(const HeadlessHost& host) {
 // --- the stage fixture -------------------------------------------------------------
 class BossStage : public ::testing::Test {
  protected:
+  // Also called again by table tests, to start each case afresh.
   void SetUp() override {
+    host = HeadlessHost{};
     start_headless(host);
     reset_world();
     make_pictures();
@@ -350,16 +355,21 @@ class BossStage : public ::testing::Test {
 
   const Image& shown() const { return host.last_frame(); }
 
-  // A scripted play of the stage from its start: Space held throughout, the
-  // ship swept left and right in legs of 97 frames, "s" typed twice. Ends
-  // when the loop is left or after max_frames; returns the digest.
+  // A scripted play of the stage from its start with nine ships: Space held
+  // throughout, the ship steered to a new place every 400 frames (under the
+  // reactors and between them), "s" typed twice. Ends when the loop is left
+  // or after max_frames; returns the digest.
   uint64_t replay(int stage, int level, int max_frames) {
+    static constexpr double kPlaces[] = {80, 150, 218, 40, 260, 120, 190};
+    g.lives = 9;
     start(stage, level);
     host.press(kKeySpace);
     for (int n = 1; n <= max_frames; ++n) {
-      const bool right = (n / 97) % 2 == 1;
-      host.release(right ? kKeyLeft : kKeyRight);
-      host.press(right ? kKeyRight : kKeyLeft);
+      const double place = kPlaces[(n / 400) % 7];
+      host.release(kKeyLeft);
+      host.release(kKeyRight);
+      if (g.player_x < place) host.press(kKeyRight);
+      if (g.player_x > place) host.press(kKeyLeft);
       if (n == 300 || n == 900) host.type("s");
       if (!frame()) break;
     }

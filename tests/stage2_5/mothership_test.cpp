@@ -108,9 +108,15 @@ TEST_P(Mothership, ShipPositionsThatHitEachReactor) {
     ASSERT_EQ(g.shot_active, 1);
     frames_until([] { return g.shot_active == 0; }, 200);
     EXPECT_EQ(hit_reactor(), c.reactor);
-    if (c.reactor == Reactor::center) EXPECT_EQ(g.shot_y, 74);
-    if (c.reactor == Reactor::left || c.reactor == Reactor::right) EXPECT_EQ(g.shot_y, 44);
-    if (c.reactor == Reactor::none) EXPECT_LT(g.shot_y, 0) << "the shot leaves at the top";
+    if (c.reactor == Reactor::center) {
+      EXPECT_EQ(g.shot_y, 74);
+    }
+    if (c.reactor == Reactor::left || c.reactor == Reactor::right) {
+      EXPECT_EQ(g.shot_y, 44);
+    }
+    if (c.reactor == Reactor::none) {
+      EXPECT_LT(g.shot_y, 0) << "the shot leaves at the top";
+    }
   }
 }
 
@@ -176,7 +182,9 @@ TEST_P(Mothership, NinthHitDestroysTheMothershipAndStartsTheWreck) {
   // explosion corner (a one-pixel picture here) inside x 80..229, y 1..105.
   int wreck_frames = 0;
   for (int k = 1; k <= 220; ++k) {
-    if (k > 1) ASSERT_TRUE(frame());
+    if (k > 1) {
+      ASSERT_TRUE(frame());
+    }
     const Image& img = shown();
     int outside = 0;
     for (int y = 0; y < img.height; ++y)
@@ -299,7 +307,9 @@ TEST_P(Mothership, IntroZoomsInUnderTheTauntFor499Frames) {
       SCOPED_TRACE(testing::Message() << "frame " << n);
       const Image img = shown();
       for (const Taunt& t : taunts(stage)) EXPECT_EQ(shows_text(img, t.row, t.column, t.text), n < 500);
-      if (stage == 2) EXPECT_FALSE(shows_text(img, 13, 5, "'")) << "stage 2's second line starts at column 8";
+      if (stage == 2) {
+        EXPECT_FALSE(shows_text(img, 13, 5, "'")) << "stage 2's second line starts at column 8";
+      }
       // Frame 1: margin 49, the rectangle (31, -48) to (279, 155).
       EXPECT_EQ(is_mothership(pixel(img, 100, 120)), n == 1 || n == 250);
       EXPECT_EQ(is_mothership(pixel(img, 33, 120)), n == 1);
@@ -425,8 +435,9 @@ TEST_F(BossStage, BurstsFromTheCentreWithTheirStepsLeaveAtTheBottom) {
         if (left_after[k] == 0 && g.bullet_active(k) == 0) {
           left_after[k] = n;
           EXPECT_GT(g.bullet_y(k), 300);
-          EXPECT_GE(g.bullet_x(k), -2);
-          EXPECT_LE(g.bullet_x(k), 310);
+          // Within x -2 to 310 (to float rounding): never out at a side.
+          EXPECT_GE(g.bullet_x(k), -2.01);
+          EXPECT_LE(g.bullet_x(k), 310.01);
         }
       }
     }

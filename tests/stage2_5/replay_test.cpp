@@ -15,17 +15,18 @@ struct ReplayCase {
 
 TEST_F(BossStage, ReplaysOfStages2And5) {
   const ReplayCase cases[] = {
-      {2, 1, 0x0ull},
-      {2, 5, 0x0ull},
-      {5, 1, 0x0ull},
-      {5, 5, 0x0ull},
+      {2, 1, 0x7ed28bb7d3255c2bull},  // mothership destroyed, aliens left
+      {2, 5, 0x1647cb3895f8d8d7ull},  // cleared
+      {5, 1, 0xc983fd3a519fbacdull},  // still fighting
+      {5, 5, 0x7630fb351ab9e206ull},  // game over
   };
   for (const ReplayCase& c : cases) {
     SetUp();
     const uint64_t d = replay(c.stage, c.level, 8000);
     if (recording()) {
-      std::printf("stage %d level %d: 0x%016llxull (%d frames, score %g)\n", c.stage, c.level,
-                  static_cast<unsigned long long>(d), host.frames_presented(), double(g.score));
+      std::printf("stage %d level %d: 0x%016llxull (%d frames, %s, score %g, lives %g)\n", c.stage, c.level,
+                  static_cast<unsigned long long>(d), host.frames_presented(), section_name(section),
+                  double(g.score), double(g.lives));
       continue;
     }
     EXPECT_EQ(d, c.golden) << "stage " << c.stage << " level " << c.level;

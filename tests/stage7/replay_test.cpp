@@ -15,15 +15,16 @@ struct ReplayCase {
 
 TEST_F(BossStage, ReplaysOfStage7) {
   const ReplayCase cases[] = {
-      {7, 1, 0x0ull},
-      {7, 5, 0x0ull},
+      {7, 1, 0xf93d116e65175ac7ull},  // game over
+      {7, 5, 0x5095db02f45c4321ull},  // boss destroyed, stage cleared
   };
   for (const ReplayCase& c : cases) {
     SetUp();
     const uint64_t d = replay(c.stage, c.level, 8000);
     if (recording()) {
-      std::printf("stage %d level %d: 0x%016llxull (%d frames, score %g)\n", c.stage, c.level,
-                  static_cast<unsigned long long>(d), host.frames_presented(), double(g.score));
+      std::printf("stage %d level %d: 0x%016llxull (%d frames, %s, score %g, lives %g)\n", c.stage, c.level,
+                  static_cast<unsigned long long>(d), host.frames_presented(), section_name(section),
+                  double(g.score), double(g.lives));
       continue;
     }
     EXPECT_EQ(d, c.golden) << "stage " << c.stage << " level " << c.level;

@@ -72,16 +72,21 @@ FightLog follow_fight(const std::function<bool()>& frame, const LevelValues& v, 
     const bool roll_burst = g.burst_active == 0;
     EXPECT_TRUE(frame());
     const std::vector<double> drawn = mirror.sync();
-    EXPECT_GE(drawn.size(), roll_burst ? 2u : 1u);
-    if (drawn.size() < 2) return log;
+    const size_t needed = roll_burst ? 2 : 1;
+    EXPECT_GE(drawn.size(), needed);
+    if (drawn.size() < needed) return log;
     // Speed roll.
     const double r = std::floor(drawn[0] * 1000);
     float speed = speed0;
     if (r == 500) speed = Num(v.level / 5.0 + 1).v, ++log.fast_rolls;
     if (r == 501) speed = Num(v.level / 5.0 + 0.5).v, ++log.slow_rolls;
     EXPECT_EQ(g.fboss_speed.v, speed) << "frame " << n;
-    if (r == 500) EXPECT_EQ(g.fboss_speed.v, v.fast_speed);
-    if (r == 501) EXPECT_EQ(g.fboss_speed.v, v.start_speed);
+    if (r == 500) {
+      EXPECT_EQ(g.fboss_speed.v, v.fast_speed);
+    }
+    if (r == 501) {
+      EXPECT_EQ(g.fboss_speed.v, v.start_speed);
+    }
     // Movement and bounces.
     const float x = Num(double(x0) + dx0).v, y = Num(double(y0) + dy0).v;
     EXPECT_EQ(g.fboss_x.v, x);
