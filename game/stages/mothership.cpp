@@ -1,7 +1,7 @@
 #include "game/stages/mothership.h"
 
-#include "game/state/state.h"
 #include "game/stages/stage_frame.h"
+#include "game/state/state.h"
 #include "platform/platform.h"
 
 namespace valkore {
@@ -19,12 +19,14 @@ struct ReactorDef {
   double explosion_x, explosion_y;
 };
 
+// clang-format off
 constexpr ReactorDef kLeft{&World::reactor_left_hits, &World::reactor_left_explosion, 81, 92, 34, 45,
-                           &World::img_reactor_left, 81, 34, 68, 22};
+                         &World::img_reactor_left, 81, 34, 68, 22};
 constexpr ReactorDef kCenter{&World::reactor_center_hits, &World::reactor_center_explosion, 150, 160, 65, 76,
-                             &World::img_reactor_center, 150, 65, 138, 53};
+                         &World::img_reactor_center, 150, 65, 138, 53};
 constexpr ReactorDef kRight{&World::reactor_right_hits, &World::reactor_right_explosion, 219, 229, 34, 45,
-                            &World::img_reactor_right, 219, 35, 208, 22};
+                         &World::img_reactor_right, 219, 35, 208, 22};  // the overlay at y 35, not 34
+// clang-format on
 
 bool all_reactors_destroyed() {
   return g.reactor_left_hits > 2 && g.reactor_center_hits > 2 && g.reactor_right_hits > 2;

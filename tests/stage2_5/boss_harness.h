@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -114,8 +114,8 @@ inline void write_png(const std::string& path, int w, int h, uint8_t index) {
   detail::chunk(png, "PLTE", plte);
   detail::chunk(png, "IDAT", z);
   detail::chunk(png, "IEND", {});
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
-                                              static_cast<std::streamsize>(png.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
 }
 
 // Loads a picture of w x h in one colour; keyed pictures get transparent 0
@@ -155,7 +155,8 @@ inline void make_pictures() {
   g.img_saucer = other;
   g.img_enemy_shot = make_picture(1, 1, kEnemyShot);
   g.img_big_alien_shot = other;
-  for (int f = 1; f <= 5; ++f) g.img_explosion(f) = make_picture(1, 1, static_cast<uint8_t>(kExplosion1 + f - 1));
+  for (int f = 1; f <= 5; ++f)
+    g.img_explosion(f) = make_picture(1, 1, static_cast<uint8_t>(kExplosion1 + f - 1));
   g.img_item = other;
   g.img_final_boss(1) = make_picture(237, 109, kFinalBoss1);
   g.img_final_boss(2) = make_picture(237, 109, kFinalBoss2);
@@ -179,12 +180,14 @@ inline void make_pictures() {
 
 // Sound handles 2..24 in loading order, as a full load gives them.
 inline void set_sounds() {
-  Num* sounds[] = {&g.snd_shot2,     &g.snd_missed,      &g.snd_player_explosion, &g.snd_player_fire,
-                   &g.snd_score_music, &g.snd_music,     &g.snd_game_over,        &g.snd_ship2,
-                   &g.snd_boss_explosion, &g.snd_takeoff, &g.snd_bullets,         &g.snd_bullets2,
-                   &g.snd_final_boss, &g.snd_bonus,      &g.snd_beep,             &g.snd_landed,
-                   &g.snd_anxiety,    &g.snd_anxiety2,   &g.snd_alien_explosion,  &g.snd_alien,
-                   &g.snd_alien2,     &g.snd_alien_fire, &g.snd_background};
+  Num* sounds[] = {&g.snd_shot2,           &g.snd_missed,      &g.snd_player_explosion,
+                   &g.snd_player_fire,     &g.snd_score_music, &g.snd_music,
+                   &g.snd_game_over,       &g.snd_ship2,       &g.snd_boss_explosion,
+                   &g.snd_takeoff,         &g.snd_bullets,     &g.snd_bullets2,
+                   &g.snd_final_boss,      &g.snd_bonus,       &g.snd_beep,
+                   &g.snd_landed,          &g.snd_anxiety,     &g.snd_anxiety2,
+                   &g.snd_alien_explosion, &g.snd_alien,       &g.snd_alien2,
+                   &g.snd_alien_fire,      &g.snd_background};
   int handle = 2;
   for (Num* s : sounds) *s = handle++;
 }

@@ -12,7 +12,9 @@ namespace {
 enum class Reactor { none, left, center, right };
 
 Num& hits(Reactor r) {
-  return r == Reactor::left ? g.reactor_left_hits : r == Reactor::center ? g.reactor_center_hits : g.reactor_right_hits;
+  return r == Reactor::left     ? g.reactor_left_hits
+         : r == Reactor::center ? g.reactor_center_hits
+                                : g.reactor_right_hits;
 }
 
 Reactor hit_reactor() {
@@ -57,13 +59,13 @@ struct ZoneCase {
 
 TEST_P(Mothership, ReactorZonesHaveExactStrictBounds) {
   const ZoneCase cases[] = {
-      {81, 40, Reactor::none},   {82, 40, Reactor::left},   {91, 40, Reactor::left},
-      {92, 40, Reactor::none},   {86, 34, Reactor::none},   {86, 35, Reactor::left},
-      {86, 44, Reactor::left},   {86, 45, Reactor::none},   {150, 70, Reactor::none},
+      {81, 40, Reactor::none},    {82, 40, Reactor::left},    {91, 40, Reactor::left},
+      {92, 40, Reactor::none},    {86, 34, Reactor::none},    {86, 35, Reactor::left},
+      {86, 44, Reactor::left},    {86, 45, Reactor::none},    {150, 70, Reactor::none},
       {151, 70, Reactor::center}, {159, 70, Reactor::center}, {160, 70, Reactor::none},
-      {155, 65, Reactor::none},  {155, 66, Reactor::center}, {155, 75, Reactor::center},
-      {155, 76, Reactor::none},  {219, 40, Reactor::none},  {220, 40, Reactor::right},
-      {228, 40, Reactor::right}, {229, 40, Reactor::none},  {224, 34, Reactor::none},
+      {155, 65, Reactor::none},   {155, 66, Reactor::center}, {155, 75, Reactor::center},
+      {155, 76, Reactor::none},   {219, 40, Reactor::none},   {220, 40, Reactor::right},
+      {228, 40, Reactor::right},  {229, 40, Reactor::none},   {224, 34, Reactor::none},
       {224, 44, Reactor::right},
   };
   for (const ZoneCase& c : cases) {
@@ -92,9 +94,9 @@ TEST_P(Mothership, ShipPositionsThatHitEachReactor) {
     double player_x;
     Reactor reactor;
   } cases[] = {
-      {75, Reactor::none},    {76, Reactor::left},    {85, Reactor::left},  {86, Reactor::none},
-      {144, Reactor::none},   {145, Reactor::center}, {153, Reactor::center}, {154, Reactor::none},
-      {213, Reactor::none},   {214, Reactor::right},  {222, Reactor::right}, {223, Reactor::none},
+      {75, Reactor::none},  {76, Reactor::left},    {85, Reactor::left},    {86, Reactor::none},
+      {144, Reactor::none}, {145, Reactor::center}, {153, Reactor::center}, {154, Reactor::none},
+      {213, Reactor::none}, {214, Reactor::right},  {222, Reactor::right},  {223, Reactor::none},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "player_x " << c.player_x);
@@ -286,8 +288,7 @@ struct Taunt {
 };
 
 std::vector<Taunt> taunts(int stage) {
-  if (stage == 2)
-    return {{12, 5, "'YOU HAVE NO CHANCE TO SURVIVE!'"}, {13, 8, "'MAKE YOU TIME HA HA HA!'"}};
+  if (stage == 2) return {{12, 5, "'YOU HAVE NO CHANCE TO SURVIVE!'"}, {13, 8, "'MAKE YOU TIME HA HA HA!'"}};
   return {{13, 5, "'ALL YOUR BASE ARE BELONG TO US!'"}};
 }
 
@@ -424,7 +425,8 @@ TEST_F(BossStage, BurstsFromTheCentreWithTheirStepsLeaveAtTheBottom) {
       dxs.insert(dx.v);
       dys.insert(dy.v);
     }
-    for (float dx : dxs) EXPECT_TRUE(std::fabs(dx) <= 0.8f + 1e-6 && std::fabs(std::round(dx * 5) - dx * 5) < 1e-5);
+    for (float dx : dxs)
+      EXPECT_TRUE(std::fabs(dx) <= 0.8f + 1e-6 && std::fabs(std::round(dx * 5) - dx * 5) < 1e-5);
     for (float dy : dys) EXPECT_GT(frames_to_leave(dy), 0) << dy;
 
     // Every bullet leaves at the bottom after the stated number of frames.
@@ -441,7 +443,8 @@ TEST_F(BossStage, BurstsFromTheCentreWithTheirStepsLeaveAtTheBottom) {
         }
       }
     }
-    for (int k = 1; k <= c.size; ++k) EXPECT_EQ(left_after[k], frames_to_leave(launch_dy[k])) << "bullet " << k;
+    for (int k = 1; k <= c.size; ++k)
+      EXPECT_EQ(left_after[k], frames_to_leave(launch_dy[k])) << "bullet " << k;
   }
 }
 

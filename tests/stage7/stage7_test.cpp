@@ -133,10 +133,12 @@ TEST_F(Stage7, ValuesByLevel) {
     EXPECT_EQ(g.fboss_speed.v, v.start_speed);
     skip_intro();
     g.invulnerable_timer = 1000000;
-    const FightLog log = follow_fight([this] { return frame(); }, v, 60000, [&](const FightLog& l) {
-      return l.fast_rolls > 0 && l.bursts >= 3 && l.dys.size() == v.dy.size() && l.dxs.size() == 9 &&
-             l.bottom_bounces > 1;
-    });
+    const FightLog log = follow_fight([this] { return frame(); }, v, 60000,
+                                      [&](const FightLog& l) {
+                                        return l.fast_rolls > 0 && l.bursts >= 3 &&
+                                               l.dys.size() == v.dy.size() && l.dxs.size() == 9 &&
+                                               l.bottom_bounces > 1;
+                                      });
     EXPECT_GT(log.fast_rolls, 0);
     EXPECT_GT(log.bottom_bounces, 1);
     ASSERT_EQ(log.dys.size(), v.dy.size());
@@ -167,7 +169,8 @@ TEST_F(Stage7, MovementBouncesAndSpeedRollsAtLevels1And5) {
     EXPECT_EQ(g.fboss_y, 0);
     // The first leg runs at 1 pixel a frame on both axes, from (43, 1) in the
     // first fight frame; a speed roll is taken up only at a bounce.
-    const FightLog log = follow_fight([this] { return frame(); }, v, 60000, [](const FightLog& l) { return l.fast_bounces > 2; });
+    const FightLog log = follow_fight([this] { return frame(); }, v, 60000,
+                                      [](const FightLog& l) { return l.fast_bounces > 2; });
     EXPECT_EQ(log.first_x_bounce, 185 - 42) << "x 43, 44, ... passes 184 in the 143rd fight frame";
     EXPECT_EQ(log.first_y_bounce, to_int(v.bottom) + 1);
     EXPECT_GT(log.fast_bounces, 2);
@@ -420,7 +423,7 @@ TEST_F(Stage7, BulletsLeaveAtTheSidesAndTheBottom) {
     double x, y, dx, dy;
     bool leaves;
   } cases[] = {
-      {319.5, 100, 1, 0.7692308, true}, {319, 100, 1, 0.7692308, false},   {-11.5, 100, -1, 0.7692308, true},
+      {319.5, 100, 1, 0.7692308, true}, {319, 100, 1, 0.7692308, false},  {-11.5, 100, -1, 0.7692308, true},
       {-11, 100, -1, 0.7692308, false}, {100, 299.5, 0, 0.7692308, true}, {100, 299, 0, 1, false},
   };
   for (const auto& c : cases) {
