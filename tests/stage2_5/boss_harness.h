@@ -5,6 +5,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -118,15 +119,27 @@ inline void write_png(const std::string& path, int w, int h, uint8_t index) {
       .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
 }
 
+inline std::string picture_dir() { return std::string(VALKORE_BINARY_DIR) + "/boss_test_pictures"; }
+
+// The file of a w x h picture in one colour, written once. Test programs run
+// side by side, so each file is written under a name of its own and then
+// renamed into place.
+inline std::string picture_file(const std::string& name, int w, int h, uint8_t index) {
+  const std::string path = picture_dir() + "/" + name + ".png";
+  if (!std::filesystem::exists(path)) {
+    std::filesystem::create_directories(picture_dir());
+    const std::string tmp = path + "." + std::to_string(::getpid());
+    write_png(tmp, w, h, index);
+    std::filesystem::rename(tmp, path);
+  }
+  return path;
+}
+
 // Loads a picture of w x h in one colour; keyed pictures get transparent 0
 // as the game's loading gives most of its pictures.
 inline Num make_picture(int w, int h, uint8_t index) {
-  const std::string dir = std::string(VALKORE_BINARY_DIR) + "/boss_test_pictures";
-  std::filesystem::create_directories(dir);
-  const std::string path =
-      dir + "/p" + std::to_string(w) + "x" + std::to_string(h) + "_" + std::to_string(index) + ".png";
-  if (!std::filesystem::exists(path)) write_png(path, w, h, index);
-  const Num handle = load_picture(path);
+  const std::string name = "p" + std::to_string(w) + "x" + std::to_string(h) + "_" + std::to_string(index);
+  const Num handle = load_picture(picture_file(name, w, h, index));
   set_transparent_color(handle, 0);
   return handle;
 }
@@ -165,13 +178,9 @@ inline void make_pictures() {
   g.img_mothership(1) = make_picture(151, 106, kMothership1);
   g.img_mothership(2) = make_picture(151, 106, kMothership2);
   // The overlays are not keyed, as in the game.
-  const std::string dir = std::string(VALKORE_BINARY_DIR) + "/boss_test_pictures";
-  write_png(dir + "/reactor_left.png", 11, 11, kReactorLeft);
-  write_png(dir + "/reactor_center.png", 10, 11, kReactorCenter);
-  write_png(dir + "/reactor_right.png", 10, 10, kReactorRight);
-  g.img_reactor_left = load_picture(dir + "/reactor_left.png");
-  g.img_reactor_center = load_picture(dir + "/reactor_center.png");
-  g.img_reactor_right = load_picture(dir + "/reactor_right.png");
+  g.img_reactor_left = load_picture(picture_file("reactor_left", 11, 11, kReactorLeft));
+  g.img_reactor_center = load_picture(picture_file("reactor_center", 10, 11, kReactorCenter));
+  g.img_reactor_right = load_picture(picture_file("reactor_right", 10, 10, kReactorRight));
   g.img_bullet(1) = make_picture(1, 1, kBullet1);
   g.img_bullet(2) = make_picture(1, 1, kBullet2);
   g.img_green_bullet = make_picture(1, 1, kGreenBullet);
