@@ -182,12 +182,36 @@ TEST_P(Mothership, NinthHitDestroysTheMothershipAndStartsTheWreck) {
 
   // 180 frames of wreck, the first in the frame of the destruction; every
   // explosion corner (a one-pixel picture here) inside x 80..229, y 1..105.
+  // Once the reactor's own explosion is over, the frame's last 24 numbers are
+  // the wreck's, picture, then y, then x for each of its 8 explosions.
+  RandomMirror mirror;
+  mirror.sync();
   int wreck_frames = 0;
   for (int k = 1; k <= 220; ++k) {
     if (k > 1) {
       ASSERT_TRUE(frame());
     }
+    const std::vector<double> drawn = mirror.sync();
     const Image& img = shown();
+    if (k > 49 && k <= 180) {
+      ASSERT_GE(drawn.size(), 24u);
+      std::vector<int> expected(img.pixels.size(), -1);
+      for (size_t e = drawn.size() - 24; e < drawn.size(); e += 3) {
+        const int p = static_cast<int>(std::floor(drawn[e] * 5)) + 1;
+        const int y = static_cast<int>(std::floor(drawn[e + 1] * 105)) + 1;
+        const int x = static_cast<int>(std::floor(drawn[e + 2] * 150)) + 80;
+        expected[static_cast<size_t>(y) * img.width + x] = kExplosion1 + p - 1;
+      }
+      for (size_t at = 0; at < img.pixels.size(); ++at) {
+        const int p = img.pixels[at];
+        const bool explosion = p >= kExplosion1 && p < kExplosion1 + 5;
+        // Later drawing may cover an explosion: bullets, the ship, the HUD.
+        const bool covered = p == kGreenBullet || p == kPlayer || p == 12 || p == 15;
+        if (explosion || (expected[at] >= 0 && !covered)) {
+          ASSERT_EQ(p, expected[at]) << "frame " << k << " pixel " << at;
+        }
+      }
+    }
     int outside = 0;
     for (int y = 0; y < img.height; ++y)
       for (int x = 0; x < img.width; ++x) {
@@ -320,6 +344,9 @@ TEST_P(Mothership, IntroZoomsInUnderTheTauntFor499Frames) {
     }
   }
   EXPECT_EQ(g.boss_zoom, 0);
+  // The stage's own sound, once, before its first frame.
+  EXPECT_EQ(plays(stage == 2 ? g.snd_anxiety : g.snd_anxiety2), 1);
+  EXPECT_EQ(plays(stage == 2 ? g.snd_anxiety : g.snd_anxiety2, 0), 1);
   // Stage 2 holds its fire in the intro; stage 5's aliens fire from frame 1.
   EXPECT_EQ(enemy_fire, stage == 5);
 }

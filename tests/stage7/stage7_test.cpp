@@ -215,6 +215,8 @@ TEST_F(Stage7, FirstFightFrameShowsTheBossAt43And1AfterTheZoom) {
       }
     }
   }
+  EXPECT_EQ(plays(g.snd_background), 1) << "the stage's own sound, once, before its first frame";
+  EXPECT_EQ(plays(g.snd_background, 0), 1);
   EXPECT_EQ(g.fboss_x, 43);
   EXPECT_EQ(g.fboss_y, 1);
   const Image& img = shown();
