@@ -24,11 +24,15 @@ std::string trim_right(std::string s) {
 void parse_art(const std::string& text, const std::string& where, ArtBook& book) {
   std::istringstream in(text);
   std::map<char, int> legend;
-  // This file's pictures: their rows and mirror width, for reuse.
-  std::map<std::string, std::pair<std::vector<std::string>, int>> grids;
+  // This file's pictures, for reuse: their rows, mirror width and scale.
+  struct Grid {
+    std::vector<std::string> rows;
+    int mirror_width, scale;
+  };
+  std::map<std::string, Grid> grids;
   enum { none, in_legend, in_grid } mode = none;
   std::string name;
-  int mirror_width = 0;
+  int mirror_width = 0, scale = 1;
   std::vector<std::string> rows;
   int line_no = 0, grid_start = 0;
 
@@ -52,8 +56,8 @@ void parse_art(const std::string& text, const std::string& where, ArtBook& book)
       }
     }
     if (book.count(name)) fail(where, first_line, "picture " + name + " given twice");
-    book[name] = std::move(c);
-    grids[name] = {r, mirror_width};
+    book[name] = scale > 1 ? scaled(c, scale) : std::move(c);
+    grids[name] = {r, mirror_width, scale};
   };
 
   std::string raw;
@@ -80,21 +84,28 @@ void parse_art(const std::string& text, const std::string& where, ArtBook& book)
       std::string word, extra;
       ps >> name >> word;
       mirror_width = 0;
+      scale = 1;
       grid_start = line_no;
       if (word == "=") {
         ps >> extra;
         const auto it = grids.find(extra);
         if (it == grids.end()) fail(where, line_no, "no earlier picture " + extra);
-        mirror_width = it->second.second;
-        make(it->second.first, line_no);
+        mirror_width = it->second.mirror_width;
+        scale = it->second.scale;
+        make(it->second.rows, line_no);
         mode = none;
         continue;
       }
-      if (word == "mirror") {
-        ps >> mirror_width;
-        if (mirror_width <= 0) fail(where, line_no, "bad mirror width");
-      } else if (!word.empty()) {
-        fail(where, line_no, "unexpected '" + word + "'");
+      for (; !word.empty(); word.clear(), ps >> word) {
+        if (word == "mirror") {
+          ps >> mirror_width;
+          if (mirror_width <= 0) fail(where, line_no, "bad mirror width");
+        } else if (word == "scale") {
+          ps >> scale;
+          if (scale <= 0 || scale > 8) fail(where, line_no, "bad scale");
+        } else {
+          fail(where, line_no, "unexpected '" + word + "'");
+        }
       }
       mode = in_grid;
       continue;

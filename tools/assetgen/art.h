@@ -18,6 +18,7 @@
 //   picture grosalien.png mirror 28         the rows give the left half; the
 //                                           right half is its mirror image
 //                                           (an odd width shares the middle column)
+//   picture dr.png mirror 50 scale 2        each cell drawn 2 by 2 pixels
 #pragma once
 
 #include <map>

@@ -306,7 +306,8 @@ Canvas draw_mothership(int frame) {
   // The reactors sit where the game tests them: left (1, 33), centre
   // (70, 64), right (139, 34), 11 by 11 each.
   Canvas c(151, 106);
-  const std::vector<int> hull = {29, 28, 26, 24, 22, 20};
+  // Metal going violet in the shadows.
+  const std::vector<int> hull = {29, 28, 26, 24, 130, 106};
   auto shade = [&](Canvas& m, int top, int bottom) {
     for (int y = 0; y < m.h; ++y)
       for (int x = 0; x < m.w; ++x)
@@ -328,10 +329,17 @@ Canvas draw_mothership(int frame) {
   shade(m, 10, 95);
   m.outline(18, true);
   c.blit(m, 0, 0);
-  // Panel seams along the wings.
-  for (int x = 14; x < 137; ++x) {
-    if (c.at(x, 39)) c.set(x, 39, 21);
-    if (c.at(x, 47) && (x < 48 || x > 103)) c.set(x, 47, 20);
+  // A violet band along the wings' leading edges, panel seams below it.
+  for (int x = 9; x < 143; ++x) {
+    for (int y = 20; y < 40; ++y)
+      if (c.at(x, y) != 0 && c.at(x, y) != 18 && c.at(x, y - 1) == 18 && (x < 46 || x > 105)) {
+        c.set(x, y, 58);
+        c.set(x, y + 1, 34);
+        c.set(x, y + 2, 106);
+        break;
+      }
+    if (c.at(x, 39)) c.set(x, 39, 130);
+    if (c.at(x, 47) && (x < 48 || x > 103)) c.set(x, 47, 106);
   }
   for (int x : {30, 50, 101, 121}) c.line(x, 25, x, 52, 21);
   // The dome: blue glass with a glint.
@@ -352,8 +360,8 @@ Canvas draw_mothership(int frame) {
     const int x = 16 + i * 6 + (i >= 10 ? 4 : 0);
     if (x > 60 && x < 91) continue;
     const bool on = (i + frame) % 2 == 0;
-    c.set(x, 43, on ? 14 : 6);
-    c.set(x + 1, 43, on ? 14 : 6);
+    c.set(x, 43, on ? 11 : 3);
+    c.set(x + 1, 43, on ? 11 : 3);
   }
   // Running lights on the pods and the wings.
   c.set(6, 30, frame == 1 ? 12 : 4);
@@ -372,136 +380,131 @@ Canvas draw_mothership(int frame) {
   return c;
 }
 
-Canvas draw_final_boss(int frame) {
-  // A skull-faced dreadnought with swept wings. Its crystal core stands in
-  // an open chamber at (112..128, 45..74); below it the barrier (four layers
-  // at (98, 85..100), 45 wide) closes the chamber's mouth between two fangs;
-  // the bursts start at (120, 80).
-  Canvas c(237, 107);
-  const std::vector<int> armour = {12, 40, 4, 112, 184};
-  Canvas m(237, 107);
-  // The wings: from the head out to gun pods at the tips.
-  m.fill_polygon({{96, 14}, {28, 4}, {4, 16}, {0, 30}, {6, 52}, {30, 50}, {88, 72}}, 1);
-  m.fill_polygon({{140, 14}, {208, 4}, {232, 16}, {236, 30}, {230, 52}, {206, 50}, {148, 72}}, 1);
-  // The head.
-  m.fill_ellipse(118.5, 44, 46, 44, 1);
-  // The fangs on both sides of the barrier.
-  m.fill_polygon({{82, 70}, {98, 72}, {98, 106}, {91, 100}}, 1);
-  m.fill_polygon({{155, 70}, {139, 72}, {139, 106}, {146, 100}}, 1);
-  for (int y = 0; y < 107; ++y)
-    for (int x = 0; x < 237; ++x)
-      if (m.at(x, y) == 1) {
-        double t = (y / 106.0) * 0.7 + noise(x, y, 6, 31) * 0.3;
-        if (x < 70 || x > 166) t = 0.25 + (std::abs(x - 118.5) / 118.5) * 0.5 + (y / 106.0) * 0.2;
-        m.set(x, y, ramp(armour, t, x, y));
-      }
-  // The chamber: dark, open at the bottom, the barrier's place left free.
-  m.fill_ellipse(118.5, 50, 20, 18, 0);
-  m.fill_rect(99, 50, 40, 57, 0);
-  m.outline(176, true);
-  c.blit(m, 0, 0);
-  // Chamber walls.
-  for (int y = 34; y < 107; ++y)
-    for (int x = 96; x < 142; ++x)
-      if (c.at(x, y) == 0 && (c.at(x - 1, y) != 0 || c.at(x + 1, y) != 0) && y > 40) c.set(x, y, 19);
-  // Gold trim: brows and wing ribs.
-  c.line(80, 24, 104, 30, 43);
-  c.line(80, 25, 104, 31, 6);
-  c.line(157, 24, 133, 30, 43);
-  c.line(157, 25, 133, 31, 6);
-  for (int i = 0; i < 4; ++i) {
-    c.line(20 + i * 18, 14 + i * 3, 30 + i * 18, 44 + i * 6, 6);
-    c.line(216 - i * 18, 14 + i * 3, 206 - i * 18, 44 + i * 6, 6);
-  }
-  // The eyes.
-  for (int side = 0; side < 2; ++side) {
-    const double ex = side == 0 ? 90.5 : 146.5;
-    c.fill_ellipse(ex, 36, 8, 4, 176);
-    c.fill_ellipse(ex, 36, 6.5, 2.6, frame == 1 ? 14 : 44);
-    c.fill_ellipse(ex + (side == 0 ? 1 : -1), 36, 2.5, 1.6, frame == 1 ? 15 : 42);
-  }
-  // Gun pods at the wing tips.
-  for (int side = 0; side < 2; ++side) {
-    const int x0 = side == 0 ? 2 : 219;
-    c.fill_rect(x0, 26, 16, 14, 20);
-    c.fill_rect(x0 + 1, 27, 14, 12, 24);
-    c.fill_rect(x0 + 3, 30, 10, 6, frame == 1 ? 40 : 12);
-  }
-  // The core: a crystal of blue light.
-  for (int y = 44; y < 76; ++y)
-    for (int x = 110; x < 131; ++x) {
-      const double dx = std::abs(x + 0.5 - 120.5) / 8.0, dy = std::abs(y + 0.5 - 59.5) / 15.0;
-      const double f = dx + dy;
-      if (f <= 1.0) c.set(x, y, ramp({15, 11, 54, 9, 32}, f + (frame == 1 ? 0.0 : -0.25), x, y));
-    }
-  // The cannon mouth under the core.
-  c.fill_ellipse(120.5, 81, 5, 3, 19);
-  c.fill_ellipse(120.5, 81, 3, 1.8, frame == 1 ? 13 : 36);
-  return c;
-}
-
 namespace {
 
-// The hero: a doctor in a white space suit, a red cross on the chest, the
-// face behind the visor; arms down or raised in triumph.
-Canvas draw_doctor(bool win) {
-  Canvas m(100, 110);
-  const int suit = 1;
-  // Legs and boots.
-  m.fill_rect(33, 72, 15, 30, suit);
-  m.fill_rect(52, 72, 15, 30, suit);
-  // Body and backpack.
-  m.fill_ellipse(50, 58, 22, 20, suit);
-  m.fill_rect(28, 44, 44, 30, suit);
-  // Arms.
-  if (!win) {
-    m.fill_polygon({{28, 46}, {20, 50}, {14, 76}, {22, 78}, {30, 58}}, suit);
-    m.fill_polygon({{72, 46}, {80, 50}, {86, 76}, {78, 78}, {70, 58}}, suit);
-  } else {
-    m.fill_polygon({{28, 50}, {20, 44}, {10, 10}, {18, 8}, {30, 40}}, suit);
-    m.fill_polygon({{72, 50}, {80, 44}, {90, 10}, {82, 8}, {70, 40}}, suit);
-  }
-  // Helmet.
-  m.fill_ellipse(50, 24, 20, 20, suit);
-  Canvas c(100, 110);
-  const std::vector<int> white = {15, 29, 27, 25, 23};
-  for (int y = 0; y < 110; ++y)
-    for (int x = 0; x < 100; ++x)
-      if (m.at(x, y)) c.set(x, y, ramp(white, (x / 100.0) * 0.6 + (y / 110.0) * 0.3, x, y));
-  // Visor and face.
-  c.fill_ellipse(50, 25, 14, 12, 1);
-  c.fill_ellipse(50, 27, 10, 10, 66);  // skin
-  c.fill_rect(40, 16, 20, 5, 27);      // grey hair
-  c.fill_rect(42, 25, 6, 3, 19);       // glasses
-  c.fill_rect(52, 25, 6, 3, 19);
-  c.set(43, 26, 11);
-  c.set(44, 26, 11);
-  c.set(45, 26, 11);
-  c.set(46, 26, 11);
-  c.set(53, 26, 11);
-  c.set(54, 26, 11);
-  c.set(55, 26, 11);
-  c.set(56, 26, 11);
-  c.fill_rect(48, 26, 4, 1, 19);
-  if (win) {
-    c.fill_rect(45, 31, 10, 2, 4);
-    c.fill_rect(46, 33, 8, 1, 4);
-  } else
-    c.fill_rect(46, 32, 8, 1, 6);
-  c.line(40, 17, 44, 14, 11);
-  // Neck ring, belt, boots, gloves.
-  c.fill_rect(36, 42, 28, 3, 24);
-  c.fill_rect(30, 70, 40, 3, 24);
-  c.fill_rect(31, 98, 18, 6, 20);
-  c.fill_rect(51, 98, 18, 6, 20);
-  // Red cross on the chest.
-  c.fill_rect(47, 50, 6, 16, 40);
-  c.fill_rect(42, 55, 16, 6, 40);
-  c.outline(18, true);
-  return c;
+// Mirrors a polygon about the boss's middle column.
+std::vector<std::pair<double, double>> mirrored(const std::vector<std::pair<double, double>>& pts, double w) {
+  std::vector<std::pair<double, double>> out;
+  for (auto [x, y] : pts) out.push_back({w - x, y});
+  return out;
+}
+
+// Fills a polygon with a ramp running from its top (t0) to its bottom (t1).
+void shaded_polygon(Canvas& c, const std::vector<std::pair<double, double>>& pts,
+                    const std::vector<int>& colors, double t0, double t1) {
+  Canvas m(c.w, c.h);
+  m.fill_polygon(pts, 1);
+  double top = 1e9, bottom = -1e9;
+  for (auto [x, y] : pts) top = std::min(top, y), bottom = std::max(bottom, y);
+  for (int y = 0; y < c.h; ++y)
+    for (int x = 0; x < c.w; ++x)
+      if (m.at(x, y))
+        c.set(x, y, ramp(colors, t0 + (t1 - t0) * (y - top) / std::max(1.0, bottom - top), x, y));
 }
 
 }  // namespace
+
+Canvas draw_final_boss(int frame) {
+  // A horned, skull-faced dreadnought with swept wings of four plates. Its
+  // crystal core stands in an open chamber at (112..128, 45..74); below it
+  // the barrier (four layers at (98, 85..100), 45 wide) closes the chamber's
+  // mouth between two fangs; the bursts start at (120, 80).
+  Canvas c(237, 107);
+  const double W = 236;  // x of the mirror image of x 0
+  const std::vector<int> armour = {12, 40, 4, 112, 184};
+  // Four feathered plates a wing, each shorter than the one above it.
+  const std::vector<std::vector<std::pair<double, double>>> plates = {
+      {{98, 8}, {40, 2}, {0, 20}, {40, 23}, {94, 27}},
+      {{94, 26}, {40, 24}, {12, 41}, {44, 42}, {90, 43}},
+      {{90, 42}, {46, 44}, {26, 59}, {52, 58}, {87, 57}},
+      {{87, 56}, {54, 60}, {42, 75}, {64, 74}, {85, 71}},
+  };
+  for (size_t i = 0; i < plates.size(); ++i) {
+    const double t0 = i % 2 ? 0.3 : 0.1, t1 = t0 + 0.45;
+    for (int side = 0; side < 2; ++side) {
+      const auto pts = side == 0 ? plates[i] : mirrored(plates[i], W);
+      shaded_polygon(c, pts, armour, t0, t1);
+      // A dark seam along the plate's upper edge, lit just below.
+      const auto [ax, ay] = pts[0];
+      const auto [bx, by] = pts[1];
+      const auto [tx, ty] = pts[2];
+      c.line(static_cast<int>(ax), static_cast<int>(ay), static_cast<int>(bx), static_cast<int>(by), 184);
+      c.line(static_cast<int>(bx), static_cast<int>(by), static_cast<int>(tx), static_cast<int>(ty), 184);
+      c.line(static_cast<int>(ax), static_cast<int>(ay) + 1, static_cast<int>(bx), static_cast<int>(by) + 1,
+             12);
+    }
+  }
+  // Horns.
+  shaded_polygon(c, {{92, 16}, {84, 4}, {80, 0}, {88, 2}, {100, 12}}, {29, 28, 26, 6}, 0, 1);
+  shaded_polygon(c, mirrored({{92, 16}, {84, 4}, {80, 0}, {88, 2}, {100, 12}}, W), {29, 28, 26, 6}, 0, 1);
+  // The head: lit from above.
+  Canvas head(237, 107);
+  head.fill_ellipse(118.5, 42, 40, 40, 1);
+  for (int y = 0; y < 107; ++y)
+    for (int x = 0; x < 237; ++x)
+      if (head.at(x, y)) {
+        const double dx = (x + 0.5 - 118.5) / 40, dy = (y + 0.5 - 42) / 40;
+        const bool rim = !head.at(x - 1, y) || !head.at(x + 1, y) || !head.at(x, y - 1) || !head.at(x, y + 1);
+        c.set(x, y, rim ? 184 : ramp(armour, 0.05 + 0.45 * (dy + 1) / 2 + 0.25 * std::abs(dx), x, y));
+      }
+  // Fangs on both sides of the barrier.
+  const std::vector<std::pair<double, double>> fang = {{82, 66}, {99, 70}, {99, 106}, {93, 100}, {86, 82}};
+  shaded_polygon(c, fang, {29, 28, 26, 24, 6}, 0, 1);
+  shaded_polygon(c, mirrored(fang, W), {29, 28, 26, 24, 6}, 0, 1);
+  // The chamber: a dark arch, open at the bottom, ribbed inside.
+  Canvas hall(237, 107);
+  hall.fill_ellipse(118.5, 47, 18.5, 12, 1);
+  hall.fill_rect(100, 47, 37, 60, 1);
+  for (int y = 0; y < 107; ++y)
+    for (int x = 0; x < 237; ++x)
+      if (hall.at(x, y))
+        c.set(x, y, (y % 6 == 0 && (x < 106 || x > 130)) ? 20 : ((x < 104 || x > 132) ? 18 : 17));
+  // Outline everything.
+  c.outline(176, true);
+  // Brows over the eyes, and the eyes.
+  const std::vector<std::pair<double, double>> brow = {{80, 24}, {106, 30}, {106, 33}, {82, 28}};
+  shaded_polygon(c, brow, {43, 6}, 0, 1);
+  shaded_polygon(c, mirrored(brow, W), {43, 6}, 0, 1);
+  const std::vector<std::pair<double, double>> eye = {{84, 31}, {104, 35}, {102, 40}, {88, 37}};
+  const std::vector<int> eye_glow =
+      frame == 1 ? std::vector<int>{15, 14, 44, 42} : std::vector<int>{14, 44, 42, 40};
+  shaded_polygon(c, eye, eye_glow, 0, 1);
+  shaded_polygon(c, mirrored(eye, W), eye_glow, 0, 1);
+  // Rivets along the head's rim.
+  for (int i = 0; i < 9; ++i) {
+    const double a = kPi * (0.15 + 0.7 * i / 8.0);
+    c.set(static_cast<int>(118.5 - 36 * std::cos(a)), static_cast<int>(42 - 36 * std::sin(a)), 64);
+  }
+  // Gun pods at the wing tips, their muzzles lit in turn.
+  for (int side = 0; side < 2; ++side) {
+    const int x0 = side == 0 ? 4 : 217;
+    c.fill_rect(x0, 24, 16, 16, 19);
+    c.fill_rect(x0 + 1, 25, 14, 14, 24);
+    c.fill_rect(x0 + 1, 25, 14, 2, 27);
+    const bool lit = (side == 0) == (frame == 1);
+    c.fill_rect(x0 + 4, 29, 8, 6, lit ? 14 : 4);
+    c.fill_rect(x0 + 6, 30, 4, 4, lit ? 15 : 40);
+  }
+  // The core: a crystal of blue light in a dim halo, held by two clamps.
+  for (int y = 40; y < 80; ++y)
+    for (int x = 104; x < 137; ++x) {
+      const double dx = std::abs(x + 0.5 - 120.5) / 8.0, dy = std::abs(y + 0.5 - 59.5) / 15.0;
+      const double f = dx + dy;
+      const double pulse = frame == 1 ? 0.0 : -0.2;
+      if (f <= 1.0)
+        c.set(x, y, ramp({15, 11, 54, 9, 32}, f + pulse, x, y));
+      else if (f <= 1.35 && hash(x, y, 41) < (1.35 - f) * 2.2 + (frame == 1 ? 0 : 0.2))
+        c.set(x, y, 1);
+    }
+  c.fill_rect(114, 42, 13, 3, 26);
+  c.fill_rect(114, 75, 13, 3, 26);
+  c.fill_rect(114, 42, 13, 1, 28);
+  c.fill_rect(114, 75, 13, 1, 28);
+  // The emitter the bursts leave from.
+  c.fill_ellipse(120.5, 81.5, 5, 2.5, 20);
+  c.fill_ellipse(120.5, 81.5, 3, 1.5, frame == 1 ? 13 : 36);
+  return c;
+}
 
 std::vector<PictureFile> make_pictures(const ArtBook& art) {
   auto grid = [&](const std::string& name) {
@@ -542,8 +545,8 @@ std::vector<PictureFile> make_pictures(const ArtBook& art) {
   add("moon.png", draw_moon());
   add("base.png", grid("base.png"));
   add("quorvel studio.png", draw_studio_logo(art));
-  add("dr.png", draw_doctor(false));
-  add("drwin.png", draw_doctor(true));
+  add("dr.png", grid("dr.png"));
+  add("drwin.png", grid("drwin.png"));
   // A colour that shares its entry with a lower index would load as that
   // index (black as 0, which the game does not draw).
   for (const auto& p : out)
