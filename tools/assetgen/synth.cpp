@@ -9,17 +9,36 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-double osc(Wave w, double phase, double duty) {
+// The step correction that keeps a wave's jumps from folding back into
+// audible aliases (a polynomial band-limited step); dt is one sample's phase.
+double blep(double t, double dt) {
+  if (t < dt) {
+    t /= dt;
+    return t + t - t * t - 1;
+  }
+  if (t > 1 - dt) {
+    t = (t - 1) / dt;
+    return t * t + t + t + 1;
+  }
+  return 0;
+}
+
+double osc(Wave w, double phase, double duty, double dt) {
   const double p = phase - std::floor(phase);
   switch (w) {
     case Wave::sine:
       return std::sin(2 * kPi * p);
-    case Wave::square:
-      return p < duty ? 1.0 : -1.0;
+    case Wave::square: {
+      double v = p < duty ? 1.0 : -1.0;
+      v += blep(p, dt);
+      const double q = p - duty + (p < duty ? 1 : 0);
+      v -= blep(q, dt);
+      return v;
+    }
     case Wave::triangle:
       return p < 0.5 ? 4 * p - 1 : 3 - 4 * p;
     case Wave::saw:
-      return 2 * p - 1;
+      return 2 * p - 1 - blep(p, dt);
   }
   return 0;
 }
@@ -61,7 +80,7 @@ void add_tone(Buf& b, double start, double dur, const Tone& t, bool wrap) {
     if (t.vibrato > 0) f *= std::pow(2.0, t.vibrato / 12 * std::sin(2 * kPi * t.vibrato_rate * tt));
     double a = t.amp * env_at(t.env, tt, dur);
     if (t.tremolo > 0) a *= 1 - t.tremolo * 0.5 * (1 + std::sin(2 * kPi * t.tremolo_rate * tt));
-    add_at(b, s0 + i, a * osc(t.wave, phase, t.duty), wrap);
+    add_at(b, s0 + i, a * osc(t.wave, phase, t.duty, std::min(0.5, f / kRate)), wrap);
     phase += f / kRate;
   }
 }
