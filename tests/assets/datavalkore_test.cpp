@@ -221,3 +221,47 @@ TEST(Datavalkore, OurPaletteIsThePlatformsPalette) {
   EXPECT_EQ(assetgen::vga(20), (assetgen::Rgb{57, 57, 57}));
   EXPECT_EQ(assetgen::vga(40), (assetgen::Rgb{255, 0, 0}));
 }
+
+TEST_F(GeneratedData, TwoFramePicturesDifferVisibly) {
+  const std::pair<const char*, const char*> pairs[] = {
+      {"riduva.gif", "riduva2.gif"},         {"alien.gif", "alien2.gif"},
+      {"aliend.gif", "aliend2.gif"},         {"alieng.gif", "alieng2.gif"},
+      {"alienc.gif", "alienc2.gif"},         {"tir.gif", "tir2.gif"},
+      {"grosalien.png", "grosalien2.png"},   {"bossfinal.png", "bossfinal2.png"},
+      {"barriere.png", "barriere2.png"},     {"tresgrosboss.png", "tresgrosboss2.png"},
+      {"boulette.png", "boulette2.png"},     {"alienbleu.png", "alienbleu2.png"},
+      {"alienvert.png", "alienvert2.png"},   {"alienrouge.png", "alienrouge2.png"},
+      {"alienjaune.png", "alienjaune2.png"},
+  };
+  auto find = [&](const std::string& n) -> const assetgen::Canvas& {
+    for (const auto& p : assets().pictures)
+      if (p.name == n) return p.canvas;
+    ADD_FAILURE() << "no " << n;
+    return assets().pictures.front().canvas;
+  };
+  for (const auto& [a, b] : pairs) {
+    SCOPED_TRACE(a);
+    const auto& f1 = find(a);
+    const auto& f2 = find(b);
+    ASSERT_EQ(f1.w, f2.w);
+    ASSERT_EQ(f1.h, f2.h);
+    size_t differ = 0, drawn = 0;
+    for (size_t i = 0; i < f1.px.size(); ++i) {
+      differ += f1.px[i] != f2.px[i];
+      drawn += f1.px[i] != 0;
+    }
+    EXPECT_GE(differ, 5u);
+    EXPECT_GE(differ * 100, drawn * 4) << differ << " of " << drawn << " pixels differ";
+  }
+  // The explosion grows over its first three pictures and fades over the last two.
+  std::vector<size_t> area;
+  for (const char* n : {"explo.gif", "explo2.gif", "explo3.gif", "explo4.gif", "explo5.gif"}) {
+    const auto& c = find(n);
+    area.push_back(
+        static_cast<size_t>(std::count_if(c.px.begin(), c.px.end(), [](uint8_t p) { return p != 0; })));
+  }
+  EXPECT_LT(area[0], area[1]);
+  EXPECT_LT(area[1], area[2]);
+  EXPECT_GT(area[2], area[3]);
+  EXPECT_GT(area[3], area[4]);
+}

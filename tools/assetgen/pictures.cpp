@@ -333,8 +333,10 @@ Canvas draw_mothership(int frame) {
   for (int x = 9; x < 143; ++x) {
     for (int y = 20; y < 40; ++y)
       if (c.at(x, y) != 0 && c.at(x, y) != 18 && c.at(x, y - 1) == 18 && (x < 46 || x > 105)) {
-        c.set(x, y, 58);
-        c.set(x, y + 1, 34);
+        // The band's light runs along it with the frame.
+        const bool lit = ((x / 6) + frame) % 2 == 0;
+        c.set(x, y, lit ? 82 : 58);
+        c.set(x, y + 1, lit ? 58 : 34);
         c.set(x, y + 2, 106);
         break;
       }
@@ -430,8 +432,9 @@ Canvas draw_final_boss(int frame) {
       const auto [tx, ty] = pts[2];
       c.line(static_cast<int>(ax), static_cast<int>(ay), static_cast<int>(bx), static_cast<int>(by), 184);
       c.line(static_cast<int>(bx), static_cast<int>(by), static_cast<int>(tx), static_cast<int>(ty), 184);
+      // Light runs down the plates, every other plate lit with the frame.
       c.line(static_cast<int>(ax), static_cast<int>(ay) + 1, static_cast<int>(bx), static_cast<int>(by) + 1,
-             12);
+             static_cast<int>(i % 2) == frame - 1 ? 64 : 12);
     }
   }
   // Horns.
@@ -457,8 +460,11 @@ Canvas draw_final_boss(int frame) {
   hall.fill_rect(100, 47, 37, 60, 1);
   for (int y = 0; y < 107; ++y)
     for (int x = 0; x < 237; ++x)
-      if (hall.at(x, y))
-        c.set(x, y, (y % 6 == 0 && (x < 106 || x > 130)) ? 20 : ((x < 104 || x > 132) ? 18 : 17));
+      if (hall.at(x, y)) {
+        // Ribs on the walls, glowing in the second frame.
+        const bool rib = y % 6 == 0 && (x < 106 || x > 130);
+        c.set(x, y, rib ? (frame == 1 ? 20 : 3) : ((x < 104 || x > 132) ? 18 : 17));
+      }
   // Outline everything.
   c.outline(176, true);
   // Brows over the eyes, and the eyes.
@@ -478,12 +484,12 @@ Canvas draw_final_boss(int frame) {
   // Gun pods at the wing tips, their muzzles lit in turn.
   for (int side = 0; side < 2; ++side) {
     const int x0 = side == 0 ? 4 : 217;
-    c.fill_rect(x0, 24, 16, 16, 19);
-    c.fill_rect(x0 + 1, 25, 14, 14, 24);
-    c.fill_rect(x0 + 1, 25, 14, 2, 27);
+    c.fill_rect(x0, 20, 16, 16, 19);
+    c.fill_rect(x0 + 1, 21, 14, 14, 24);
+    c.fill_rect(x0 + 1, 21, 14, 2, 27);
     const bool lit = (side == 0) == (frame == 1);
-    c.fill_rect(x0 + 4, 29, 8, 6, lit ? 14 : 4);
-    c.fill_rect(x0 + 6, 30, 4, 4, lit ? 15 : 40);
+    c.fill_rect(x0 + 4, 25, 8, 6, lit ? 14 : 4);
+    c.fill_rect(x0 + 6, 26, 4, 4, lit ? 15 : 40);
   }
   // The core: a crystal of blue light in a dim halo, held by two clamps.
   for (int y = 40; y < 80; ++y)
