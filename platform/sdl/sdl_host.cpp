@@ -70,8 +70,8 @@ int SdlHost::run(const std::function<void()>& game) {
     game_done_ = true;
   });
   for (unsigned pass = 0; !game_done_; ++pass) {
-    SDL_Delay(15);
-    SDL_Delay(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (pass % 2 == 0) {
       present_pass();
     } else {

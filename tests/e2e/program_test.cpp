@@ -24,6 +24,8 @@
 #include "game/state/state.h"
 #include "platform/headless/headless_host.h"
 #include "platform/platform.h"
+#include "platform/sdl/box_font.h"
+#include "platform/sdl/error_box.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
 #include <X11/Xlib.h>
@@ -181,14 +183,16 @@ class ProgramTest : public ::testing::Test {
 
   static std::string program() { return std::string(VALKORE_BINARY_DIR) + "/valkore"; }
 
-  // Starts the program from "/" (it must find its data beside itself). The X
+  // Starts the program (the built one, or a copy in `folder`) from "/": it
+  // must find its data beside itself. The X
   // server here now and then refuses a connection; a start that fails on
   // that (status 100 at once) is tried again.
-  std::unique_ptr<Process> start(const std::vector<std::string>& env) {
+  std::unique_ptr<Process> start(const std::vector<std::string>& env) { return start_in(VALKORE_BINARY_DIR, env); }
+  std::unique_ptr<Process> start_in(const std::string& folder, const std::vector<std::string>& env) {
     for (int attempt = 0;; ++attempt) {
       std::vector<std::string> e = {"DISPLAY=" + display_name_};
       e.insert(e.end(), env.begin(), env.end());
-      auto p = std::make_unique<Process>(std::vector<std::string>{program()}, e, "/");
+      auto p = std::make_unique<Process>(std::vector<std::string>{folder + "/valkore"}, e, "/");
       if (attempt == 4 || p->wait_for(300ms) != kStatusPlatformFailed) return p;
     }
   }
@@ -256,6 +260,28 @@ class ProgramTest : public ::testing::Test {
     XDestroyImage(img);
     return s;
   }
+  // The first screenshot that is not all black, or an empty one after `timeout`.
+  Shot wait_for_picture(std::chrono::milliseconds timeout) {
+    const auto end = Clock::now() + timeout;
+    for (;;) {
+      Shot shot = screenshot();
+      if (!shot.pixels.empty() && !all_black(shot)) return shot;
+      if (Clock::now() > end) return {};
+      std::this_thread::sleep_for(20ms);
+    }
+  }
+  // What the window manager sends when the window's close button is clicked.
+  void click_close_button(Window w) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, w, False, NoEventMask, &e);
+    XFlush(display_);
+  }
   static bool all_black(const Shot& s) {
     return std::all_of(s.pixels.begin(), s.pixels.end(), [](Rgb c) { return c == Rgb{0, 0, 0}; });
   }
@@ -298,7 +324,7 @@ TEST_F(ProgramTest, ShowsTheCheckScreenFirstAndEndsOnEscInTheAttractPages) {
                                   [&](const Image& img) { return shows_doubled(shot, img); });
   EXPECT_NE(shown, ref.check_screens.end()) << "the first picture is not the check screen";
 
-  // Wait for the attract pages (a picture that is no check screen), then Esc.
+  // Wait for the attract pages (a picture that is no check screen).
   const auto attract_end = Clock::now() + 10s;
   for (;;) {
     shot = screenshot();
@@ -309,6 +335,16 @@ TEST_F(ProgramTest, ShowsTheCheckScreenFirstAndEndsOnEscInTheAttractPages) {
     ASSERT_LT(Clock::now(), attract_end) << "no attract page";
     std::this_thread::sleep_for(100ms);
   }
+  // Pause holds the picture until the next key press.
+  tap("Pause");
+  std::this_thread::sleep_for(200ms);
+  const Shot paused = screenshot();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(screenshot().pixels == paused.pixels) << "the game went on while paused";
+  tap("x");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_FALSE(screenshot().pixels == paused.pixels) << "the game stayed paused";
+
   // Alt+Enter: the screen's one mode is 4:3 and already in use, so the step
   // after full screen is the 320 by 300 window.
   xdotool({"keydown", "alt"});
@@ -326,6 +362,75 @@ TEST_F(ProgramTest, ShowsTheCheckScreenFirstAndEndsOnEscInTheAttractPages) {
   xdotool({"windowfocus", std::to_string(game_window())});
   tap("Escape");
   EXPECT_EQ(game->wait_for(5s), 0);
+}
+
+TEST_F(ProgramTest, CloseButtonAndCtrlBreakEndTheProgram) {
+  for (const bool close_button : {true, false}) {
+    SCOPED_TRACE(close_button ? "close button" : "Ctrl+Break");
+    auto game = start({"SDL_AUDIODRIVER=dummy"});
+    const Window w = wait_for_window(10s);
+    ASSERT_NE(w, 0u);
+    ASSERT_FALSE(wait_for_picture(6s).pixels.empty());  // the check screen: the game waits a second
+    if (close_button) {
+      click_close_button(w);
+    } else {
+      xdotool({"keydown", "ctrl"});
+      tap("Pause");
+      xdotool({"keyup", "ctrl"});
+    }
+    EXPECT_EQ(game->wait_for(3s), 0);
+  }
+}
+
+// Without datavalkore/ beside the program every picture is missing: the
+// boxes come one after another, drawn over the picture, answered by key or
+// mouse; No ends the program.
+TEST_F(ProgramTest, ErrorBoxesAnsweredByKeyAndMouse) {
+  const fs::path folder = fs::temp_directory_path() / ("valkore-e2e-" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  fs::copy_file(program(), folder / "valkore", fs::copy_options::overwrite_existing);
+  std::vector<HeadlessHost::BoxEvent> boxes;
+  {
+    const fs::path home = fs::current_path();
+    fs::current_path(folder);
+    HeadlessHost host;
+    host.on_present = [&](int) { host.request_stop(); };
+    reset_world();
+    platform_start(&host);
+    run_game();
+    platform_start(nullptr);
+    fs::current_path(home);
+    boxes = host.boxes();
+  }
+  ASSERT_GE(boxes.size(), 2u);
+
+  auto game = start_in(folder.string(), {"SDL_AUDIODRIVER=dummy"});
+  ASSERT_NE(wait_for_window(10s), 0u);
+  const auto box_picture = [&](size_t i) {
+    const sdl::Box box = sdl::runtime_error_box(boxes[i].number, boxes[i].line, boxes[i].description);
+    Image picture{kScreenWidth, kScreenHeight, -1, std::vector<uint8_t>(kScreenWidth * kScreenHeight, 0)};
+    sdl::draw_box(picture, box, sdl::layout_box(box, kScreenWidth, kScreenHeight), sdl::box_font());
+    return picture;
+  };
+  const auto wait_for_box = [&](size_t i) {
+    const Image want = box_picture(i);
+    const auto end = Clock::now() + 5s;
+    while (Clock::now() < end) {
+      if (shows_doubled(screenshot(), want)) return true;
+      std::this_thread::sleep_for(30ms);
+    }
+    return false;
+  };
+  ASSERT_TRUE(wait_for_box(0)) << "the first box is not shown";
+  tap("y");
+  ASSERT_TRUE(wait_for_box(1)) << "Y did not answer the first box";
+  const sdl::Box box = sdl::runtime_error_box(boxes[1].number, boxes[1].line, boxes[1].description);
+  const sdl::Rect no = sdl::layout_box(box, kScreenWidth, kScreenHeight).buttons[1];
+  const int x = (kRootWidth - 640) / 2 + 2 * (no.x + no.w / 2), y = (kRootHeight - 600) / 2 + 2 * (no.y + no.h / 2);
+  xdotool({"mousemove", std::to_string(x), std::to_string(y)});
+  xdotool({"click", "1"});
+  EXPECT_EQ(game->wait_for(3s), 0);
+  fs::remove_all(folder);
 }
 
 TEST_F(ProgramTest, AudioDriverThatCannotOpenEndsWithStatus17) {
