@@ -83,16 +83,20 @@ Page page_of(const Image& img) {
 
 TEST_F(FlowTest, AttractPagesCycleEvery2700Frames) {
   start_up();
+  g.anim_tick = 7;
+  g.anim_frame = 1;
   std::vector<Page> pages;
   for (int frame = 1; frame <= 2701; ++frame) {
     ASSERT_EQ(run_section(Section::attract_loop), Section::attract_loop);
     pages.push_back(page_of(host_.last_frame()));
+    ASSERT_EQ(g.anim_tick, 7) << frame;  // the attract pages leave the clock alone
     if (frame == 2700) {
       EXPECT_EQ(g.attract_timer, 0);
     }
   }
   EXPECT_EQ(g.attract_timer, 1);
   EXPECT_EQ(host_.frames_presented(), 2701);
+  EXPECT_EQ(g.anim_frame, 1);
   // The blink and the credit lines advance on title frames only (1000 so far).
   EXPECT_EQ(g.credits_timer, 1000);
   EXPECT_EQ(g.blink_timer, 999 % 121 + 1);
@@ -248,6 +252,51 @@ TEST_F(FlowTest, AttractPagesTakeNoTypedKey) {
   host_.type("s");
   for (int frame = 0; frame < 5; ++frame) run_section(Section::attract_loop);
   EXPECT_EQ(host_.read_key(), "s");
+}
+
+// Keys typed before stage 1 wait in the queue (the attract pages and the
+// take-off take none) and the stage frames take them one a frame: an "s"
+// switches the music on as soon as the keys before it have been taken.
+TEST_F(FlowTest, KeysTypedBeforeStageOneAreTakenOneAFrameThere) {
+  struct Case {
+    const char* name;
+    std::string before_space;  // typed on the attract pages
+    int space_repeats;         // auto-repeats of the Space that starts the game
+    std::string in_takeoff;    // typed during the take-off
+    int music_frame;           // the stage frame that switches the music on; 0: none
+  };
+  const Case cases[] = {
+      {"s on the attract pages", "s", 0, "", 1},
+      {"s during the take-off, after the Space", "", 0, "s", 2},
+      {"s after the Space and three repeats", "", 3, "s", 5},
+      {"a full queue drops the s", std::string(14, 'x'), 0, "s", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start_headless(host_ = HeadlessHost());
+    reset_world();
+    start_up();
+    host_.type(c.before_space);
+    host_.press(kKeySpace);
+    host_.type(std::string(static_cast<size_t>(c.space_repeats), ' '));
+    ASSERT_EQ(run_section(Section::attract_loop), Section::takeoff_start);
+    host_.release(kKeySpace);
+    Section s = run_section(Section::takeoff_start);
+    for (int pass = 1; s == Section::takeoff_loop; ++pass) {
+      if (pass == 50) host_.type(c.in_takeoff);
+      s = run_section(s);
+    }
+    ASSERT_EQ(s, Section::stage_setup);
+    s = run_section(run_section(s));
+    ASSERT_EQ(s, Section::stage1_loop);
+    EXPECT_EQ(g.music_on, 0);
+    for (int frame = 1; frame <= 20; ++frame) {
+      ASSERT_EQ(run_section(s), Section::stage1_loop);
+      const bool on = c.music_frame != 0 && frame >= c.music_frame;
+      EXPECT_EQ(g.music_on, on ? 1 : 0) << frame;
+      EXPECT_EQ(host_.looping(static_cast<int>(g.snd_music)), on) << frame;
+    }
+  }
 }
 
 }  // namespace

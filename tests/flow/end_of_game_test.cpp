@@ -61,10 +61,13 @@ TEST_F(EndOfGameTest, EndScreenShowsTheTextThenTheHallOfFame) {
 
     from = host_.sound_events().size();
     const int frames_before = host_.frames_presented();
+    g.anim_tick = 12;
+    g.anim_frame = 2;
     std::vector<Shown> seen;
     for (int frame = 1; frame <= 1000; ++frame) {
       const Section s = run_section(Section::end_screen_loop);
       ASSERT_EQ(s, frame < 1000 ? Section::end_screen_loop : Section::new_game) << frame;
+      ASSERT_EQ(g.anim_tick, 12) << frame;  // the end screen leaves the clock alone
       const Image& img = host_.last_frame();
       seen.push_back(shown(img));
       if (frame < 400 && c.galaxy_clean == 1) {
@@ -76,6 +79,7 @@ TEST_F(EndOfGameTest, EndScreenShowsTheTextThenTheHallOfFame) {
       }
     }
     EXPECT_EQ(host_.frames_presented() - frames_before, 1000);
+    EXPECT_EQ(g.anim_frame, 2);
     EXPECT_EQ(std::count(seen.begin(), seen.begin() + 399, c.text), 399);
     EXPECT_EQ(std::count(seen.begin() + 399, seen.end(), Shown::hall_of_fame), 601);
     EXPECT_EQ(std::count(seen.begin(), seen.end(),
@@ -140,6 +144,24 @@ TEST_F(EndOfGameTest, EscDoesNothingOnTheCheckScreenTakeoffAndEndScreens) {
   std::vector<std::string> queued;
   for (std::string k = host_.read_key(); !k.empty(); k = host_.read_key()) queued.push_back(k);
   EXPECT_EQ(queued, (std::vector<std::string>{std::string(1, '\x1b'), "s"}));
+}
+
+TEST_F(EndOfGameTest, SpaceHeldThroughTheEndScreenStartsTheNextGameAfterOneAttractFrame) {
+  g.score = 0;
+  Section s = run_section(Section::game_over);
+  host_.press(kKeySpace);
+  const int frames_before = host_.frames_presented();
+  const size_t sounds_before = host_.sound_events().size();
+  while (s == Section::end_screen_loop) s = run_section(s);
+  EXPECT_EQ(s, Section::new_game);
+  EXPECT_EQ(host_.frames_presented() - frames_before, 1000);
+  // No beep, no stop of the music of a new game meanwhile: only the frame 399 tune.
+  EXPECT_EQ(host_.sound_events().size(), sounds_before + 2);
+  s = run_section(s);
+  ASSERT_EQ(s, Section::attract_loop);
+  EXPECT_EQ(run_section(s), Section::takeoff_start);
+  EXPECT_EQ(host_.frames_presented() - frames_before, 1001);
+  EXPECT_EQ(g.music_on, 0);
 }
 
 }  // namespace

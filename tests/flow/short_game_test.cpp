@@ -37,10 +37,13 @@ TEST_F(FlowTest, ShortLostGameEndsInTheHallOfFameAndTheAttractPages) {
   run_to(Section::game_over);
   EXPECT_EQ(g.lives, 0);
   EXPECT_EQ(g.stage, 1);
+  // The last explosion is left past its end until the next new game.
+  EXPECT_GT(g.player_explosion, 5.8);
   const double final_score = g.score;
   ASSERT_GT(final_score, 100);  // enough to enter the default table
   const int last_stage_frame = host_.frames_presented();
   run_to(Section::new_game);
+  EXPECT_GT(g.player_explosion, 5.8);
   run_to(Section::attract_loop);
   run_section(s);  // the first attract frame of the next game
 
