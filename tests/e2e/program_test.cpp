@@ -41,6 +41,8 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr int kRootWidth = 1024, kRootHeight = 768;
+// For a build with the sanitizers: the system libraries' own leaks.
+const std::string kLeakSuppressions = "LSAN_OPTIONS=suppressions=" VALKORE_SOURCE_DIR "/tests/e2e/lsan.supp";
 
 std::optional<std::string> find_program(const std::string& name) {
   const char* path = std::getenv("PATH");
@@ -190,7 +192,7 @@ class ProgramTest : public ::testing::Test {
   std::unique_ptr<Process> start(const std::vector<std::string>& env) { return start_in(VALKORE_BINARY_DIR, env); }
   std::unique_ptr<Process> start_in(const std::string& folder, const std::vector<std::string>& env) {
     for (int attempt = 0;; ++attempt) {
-      std::vector<std::string> e = {"DISPLAY=" + display_name_};
+      std::vector<std::string> e = {"DISPLAY=" + display_name_, kLeakSuppressions};
       e.insert(e.end(), env.begin(), env.end());
       auto p = std::make_unique<Process>(std::vector<std::string>{folder + "/valkore"}, e, "/");
       if (attempt == 4 || p->wait_for(300ms) != kStatusPlatformFailed) return p;
@@ -442,7 +444,8 @@ TEST_F(ProgramTest, AudioDriverThatCannotOpenEndsWithStatus17) {
 
 // Needs no X server at all.
 TEST(Program, VideoDriverThatCannotStartEndsWithStatus100) {
-  Process game({std::string(VALKORE_BINARY_DIR) + "/valkore"}, {"SDL_VIDEODRIVER=none_such", "DISPLAY="}, "/");
+  Process game({std::string(VALKORE_BINARY_DIR) + "/valkore"}, {"SDL_VIDEODRIVER=none_such", "DISPLAY=", kLeakSuppressions},
+               "/");
   EXPECT_EQ(game.wait_for(20s), 100);
 }
 
