@@ -76,8 +76,9 @@ void stamp(Canvas& c, const Canvas& mask, int ox, int oy, F paint) {
 
 Canvas draw_title(const ArtBook& art) {
   // "VALKORE" in tall block letters: a sunset gradient cut by thin slits,
-  // an extruded edge below right, a dark outline, over a thin horizon line.
-  const int sx = 5, sy = 6, depth = 4;
+  // an extruded edge below right, a dark outline, over a thin horizon line,
+  // with a glint on two letters.
+  const int sx = 5, sy = 8, depth = 4;
   const Canvas mask = word_mask(art, "VALKORE", sx, sy, 5);
   Canvas c(mask.w + depth + 2, mask.h + depth + 14);
   const int ox = 1, oy = 1;
@@ -87,17 +88,23 @@ Canvas draw_title(const ArtBook& art) {
   const std::vector<int> face = {15, 14, 44, 43, 42, 41, 40, 12};
   stamp(c, mask, ox, oy, [&](int x, int y) {
     const double t = static_cast<double>(y) / mask.h;
-    // Slits across the lower half of the letters.
-    const int row = y;
-    if (row == 31 || (row >= 39 && row <= 40) || (row >= 47 && row <= 48)) return 0;
+    // Slits across the lower half of the letters, wider toward the bottom.
+    if ((t >= 0.57 && t < 0.585) || (t >= 0.72 && t < 0.745) || (t >= 0.86 && t < 0.895)) return 0;
     return ramp(face, t * 1.05, x, y);
   });
   // A bright rim on the top-left edges of the faces.
-  for (int y = 0; y < mask.h; ++y)
+  for (int y = 0; y < mask.h / 2; ++y)
     for (int x = 0; x < mask.w; ++x)
-      if (mask.at(x, y) && (!mask.at(x - 1, y) || !mask.at(x, y - 1)) && y < mask.h / 2)
-        c.set(ox + x, oy + y, 15);
+      if (mask.at(x, y) && (!mask.at(x - 1, y) || !mask.at(x, y - 1))) c.set(ox + x, oy + y, 15);
   c.outline(104, true);
+  // Glints: four-pointed sparkles on the corners of the A and the E.
+  for (const auto& [gx, gy] : {std::pair{ox + 52, oy + 3}, std::pair{ox + 277, oy + 2}}) {
+    for (int k = -4; k <= 4; ++k) {
+      const int col = std::abs(k) <= 1 ? 15 : (std::abs(k) <= 2 ? 11 : 54);
+      c.set(gx + k, gy, col);
+      c.set(gx, gy + k, col);
+    }
+  }
   // The horizon: a thin line brightest in the middle.
   const int hy = c.h - 6;
   for (int x = 4; x < c.w - 4; ++x) {
