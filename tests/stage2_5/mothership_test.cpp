@@ -281,6 +281,7 @@ TEST_P(Mothership, AliensFirstClearsInTheFrameOfTheNinthHit) {
   EXPECT_EQ(host.frames_presented() - before, 289);
   EXPECT_EQ(section, Section::stage_setup);
   EXPECT_EQ(g.stage, GetParam() + 1);
+  EXPECT_EQ(g.boss_wreck_timer, 180) << "the wreck runs its 180 frames during the fly-off";
 }
 
 TEST_F(BossStage, Stage5LastStrippedAlienFallingOutClears) {
@@ -647,6 +648,309 @@ TEST_F(BossStage, Stage2ShowsTheComboStage5DoesNot) {
   start(5, 1);
   ASSERT_TRUE(frame());
   EXPECT_FALSE(shows_text(shown(), 2, 19, "x"));
+}
+
+
+// --- the intro, further -----------------------------------------------------------------
+
+// In the intro an alien can be killed and a destroyed reactor's overlay
+// stands at its final place over the zoomed picture.
+TEST_P(Mothership, IntroKillsCountAndOverlaysStandOverTheZoomedPicture) {
+  start(GetParam(), 1);
+  empty_formation();
+  g.enemy_state(1) = 1;
+  g.reactor_left_hits = 3;
+  g.invulnerable_timer = 100000;
+  shoot_alien_1();
+  ASSERT_TRUE(frame());
+  ASSERT_EQ(g.stage_countdown, 499);
+  EXPECT_NE(g.enemy_state(1), 1) << "the alien is hit";
+  EXPECT_EQ(g.score, GetParam() == 2 ? 10 : 100);
+  const Image& img = shown();
+  EXPECT_EQ(pixel(img, 81, 34), kReactorLeft);
+  EXPECT_EQ(pixel(img, 91, 44), kReactorLeft);
+  // The zoomed picture around it (margin 49: it reaches x 31).
+  EXPECT_TRUE(is_mothership(pixel(img, 80, 34)));
+  EXPECT_TRUE(is_mothership(pixel(img, 40, 34)));
+}
+
+// The fire test of every alive alien, followed through its rolls: stage 2
+// holds the shot while the countdown runs, stage 5 fires from frame 1; a
+// busy slot fires nothing; a shot starts at (x + 4, y + 9) and falls once in
+// its own frame.
+TEST_P(Mothership, FireTestsFollowTheirRolls) {
+  const int stage = GetParam();
+  const int slots = stage == 2 ? 10 : 5;
+  const double k = stage == 2 ? 100 : 50;
+  const double fall = stage == 2 ? 0.5 + 1 / 10.0 : 0.8;
+  start(stage, 1);
+  g.invulnerable_timer = 1000000;
+  RandomMirror mirror;
+  mirror.sync();
+  int intro_twos = 0, intro_shots = 0, fight_shots = 0, busy_twos = 0;
+  for (int n = 1; n <= 1500; ++n) {
+    bool busy[11] = {}, was_busy[11] = {};
+    for (int j = 1; j <= 10; ++j) busy[j] = was_busy[j] = g.eshot_active(j) == 1;
+    std::vector<int> alive;
+    for (int i = 1; i <= g.enemy_count; ++i)
+      if (g.enemy_state(i) == 1) alive.push_back(i);
+    ASSERT_TRUE(frame());
+    const std::vector<double> drawn = mirror.sync();
+    ASSERT_GE(drawn.size(), 2 * alive.size());
+    bool started[11] = {};
+    for (size_t a = 0; a < alive.size(); ++a) {
+      const int i = alive[a];
+      if (std::floor(drawn[2 * a] * 1000 - k) != 2) continue;
+      const int slot = static_cast<int>(std::floor(drawn[2 * a + 1] * slots)) + 1;
+      if (n < 500) ++intro_twos;
+      if (busy[slot]) {
+        ++busy_twos;
+        continue;
+      }
+      if (stage == 2 && n < 500) continue;
+      busy[slot] = started[slot] = true;
+      (n < 500 ? intro_shots : fight_shots) += 1;
+      EXPECT_EQ(g.eshot_active(slot), 1) << "frame " << n;
+      EXPECT_EQ(g.eshot_x(slot).v, Num(g.enemy_x(i) + 4).v);
+      EXPECT_EQ(g.eshot_y(slot).v, Num(Num(g.enemy_y(i) + 9) + fall).v);
+    }
+    for (int j = 1; j <= 10; ++j) {
+      if (!started[j] && !was_busy[j]) {
+        EXPECT_EQ(g.eshot_active(j), 0) << "slot " << j << " frame " << n;
+      }
+    }
+  }
+  EXPECT_GT(intro_twos, 0);
+  EXPECT_EQ(intro_shots > 0, stage == 5);
+  EXPECT_GT(fight_shots, 0);
+  EXPECT_GT(busy_twos + fight_shots, 0);
+}
+
+// --- enemy shots and boss bullets against the ship ----------------------------------------
+
+// Stage 2's shots fall 0.5 + level / 10 in slots 1 to 10, stage 5's a fixed
+// 0.8 in slots 1 to 5; the stage's last slot hits the ship, the intro
+// notwithstanding, and a slot the stage does not use neither falls nor hits.
+TEST_F(BossStage, EnemyShotsFallAndHitTheShipInTheStagesSlots) {
+  const struct {
+    int stage, level;
+    double fall;
+    int slots;
+  } cases[] = {{2, 1, 0.5 + 1 / 10.0, 10}, {2, 5, 0.5 + 5 / 10.0, 10}, {5, 1, 0.8, 5}, {5, 5, 0.8, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "stage " << c.stage << " level " << c.level);
+    SetUp();
+    start(c.stage, c.level);
+    empty_formation();
+    for (int j = 1; j <= 10; ++j) {
+      g.eshot_active(j) = 1;
+      g.eshot_x(j) = 20 * j;
+      g.eshot_y(j) = 100;
+    }
+    ASSERT_TRUE(frame());
+    for (int j = 1; j <= 10; ++j)
+      EXPECT_EQ(g.eshot_y(j).v, j <= c.slots ? Num(100 + c.fall).v : 100.0f) << "slot " << j;
+
+    for (int j = 1; j <= 10; ++j) g.eshot_active(j) = 0;
+    g.eshot_active(c.slots) = 1;
+    g.eshot_x(c.slots) = 165;
+    g.eshot_y(c.slots) = 270 - c.fall;
+    if (c.slots < 10) {
+      g.eshot_active(c.slots + 1) = 1;
+      g.eshot_x(c.slots + 1) = 160;
+      g.eshot_y(c.slots + 1) = 270;
+    }
+    ASSERT_TRUE(frame());
+    ASSERT_GT(g.stage_countdown, 0);
+    EXPECT_GT(g.player_explosion, 0);
+    EXPECT_EQ(g.eshot_active(c.slots), 0);
+    if (c.slots < 10) {
+      EXPECT_EQ(g.eshot_active(c.slots + 1), 1);
+    }
+    EXPECT_EQ(plays(g.snd_player_explosion), 1);
+  }
+  // A stage 5 shot from the first row (y 149) passes y 300 at its 189th step.
+  SetUp();
+  start(5, 3);
+  empty_formation();
+  g.invulnerable_timer = 100000;
+  g.eshot_active(1) = 1;
+  g.eshot_x(1) = 40;
+  g.eshot_y(1) = 149;
+  EXPECT_EQ(frames_until([] { return g.eshot_active(1) == 0; }, 400), 189);
+}
+
+// The bullets of a burst, slots 1 to the stage's burst size, against the
+// ship's box (strict bounds); each bullet that hits leaves the flight and the
+// others fly on.
+TEST_F(BossStage, BossBulletsAgainstTheShip) {
+  const struct {
+    int stage, size;
+  } stages[] = {{2, 5}, {5, 7}, {7, 10}};
+  const struct {
+    double dx, dy;  // player corner minus bullet corner
+    bool hits;
+  } zone[] = {{10.5, 0, true}, {11, 0, false}, {-8.5, 0, true}, {-9, 0, false},
+              {0, 6.5, true},  {0, 7, false},  {0, -6.5, true}, {0, -7, false}};
+  for (const auto& s : stages) {
+    auto setup = [&] {
+      SetUp();
+      start(s.stage, 1);
+      skip_intro();
+      empty_formation();
+      g.burst_active = 1;
+    };
+    auto bullet = [](int k, double x, double y) {
+      g.bullet_active(k) = 1;
+      g.bullet_x(k) = x;
+      g.bullet_y(k) = y;
+      g.bullet_dx(k) = 0;
+      g.bullet_dy(k) = 0;
+    };
+    for (const auto& z : zone) {
+      SCOPED_TRACE(testing::Message() << "stage " << s.stage << " dx " << z.dx << " dy " << z.dy);
+      setup();
+      bullet(s.size, 160 - z.dx, 270 - z.dy);
+      ASSERT_TRUE(frame());
+      EXPECT_EQ(g.player_explosion > 0, z.hits);
+      EXPECT_EQ(g.bullet_active(s.size), z.hits ? 0 : 1);
+      EXPECT_EQ(plays(g.snd_player_explosion, 0), z.hits ? 1 : 0);
+    }
+    SCOPED_TRACE(testing::Message() << "stage " << s.stage);
+    // Two bullets on the ship both hit and leave; a third flies on.
+    setup();
+    bullet(1, 160, 270);
+    bullet(s.size, 162, 268);
+    bullet(2, 40, 100);
+    g.bullet_dy(2) = 1;
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(g.bullet_active(1), 0);
+    EXPECT_EQ(g.bullet_active(s.size), 0);
+    EXPECT_EQ(g.bullet_active(2), 1);
+    EXPECT_EQ(g.bullet_y(2), 101);
+    EXPECT_EQ(plays(g.snd_player_explosion, 0), 2);
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(g.bullet_y(2), 102);
+    EXPECT_EQ(g.burst_active, 1);
+    // A slot beyond the burst and a bullet out of flight hit nothing.
+    setup();
+    bullet(2, 40, 100);
+    bullet(3, 160, 270);
+    g.bullet_active(3) = 0;
+    if (s.size < 10) bullet(s.size + 1, 160, 270);
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(g.player_explosion, 0);
+    // The invulnerability: a timer of 1 reaches 0 in the frame's timer step,
+    // so the bullet hits; 2 leaves 1 and the bullet passes; so it does once
+    // the stage is cleared.
+    for (double timer : {1.0, 2.0}) {
+      setup();
+      g.invulnerable_timer = timer;
+      bullet(1, 160, 270);
+      ASSERT_TRUE(frame());
+      EXPECT_EQ(g.player_explosion > 0, timer == 1) << "timer " << timer;
+    }
+    setup();
+    g.stage_clear = 1;
+    bullet(1, 160, 270);
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(g.player_explosion, 0);
+    EXPECT_EQ(g.bullet_active(1), 1);
+  }
+}
+
+// --- reactor explosions and formations ------------------------------------------------------
+
+// Each reactor's explosion at its own place, one, two or three at once, over
+// the mothership; the screen red while any runs.
+TEST_P(Mothership, ReactorExplosionsAtTheirOwnPlaces) {
+  const struct {
+    bool left, right, center;
+  } cases[] = {{true, false, false}, {false, true, false}, {false, false, true},
+               {true, false, true},  {true, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "left " << c.left << " right " << c.right << " centre " << c.center);
+    SetUp();
+    start(GetParam(), 1);
+    skip_intro();
+    empty_formation();
+    g.invulnerable_timer = 100000;
+    g.reactor_left_explosion = c.left ? 1 : 0;
+    g.reactor_right_explosion = c.right ? 1 : 0;
+    g.reactor_center_explosion = c.center ? 1 : 0;
+    ASSERT_TRUE(frame());
+    const Image& img = shown();
+    EXPECT_EQ(pixel(img, 68, 22) == kExplosion1, c.left);
+    EXPECT_EQ(pixel(img, 208, 22) == kExplosion1, c.right);
+    EXPECT_EQ(pixel(img, 138, 53) == kExplosion1, c.center);
+    EXPECT_EQ(explosion_pixels(img), c.left + c.right + c.center);
+    EXPECT_EQ(pixel(img, 10, 250), 12);
+  }
+}
+
+// Stages 2 and 5 sweep level / 10 a frame from the first frame and never sink.
+TEST_F(BossStage, FormationsOfStages2And5SweepWithoutSinking) {
+  const struct {
+    int stage, level, count, rows;
+  } cases[] = {{2, 1, 20, 2}, {2, 5, 36, 3}, {5, 1, 20, 2}, {5, 5, 36, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "stage " << c.stage << " level " << c.level);
+    SetUp();
+    start(c.stage, c.level);
+    g.invulnerable_timer = 1000000;
+    ASSERT_EQ(g.enemy_count, c.count);
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(g.enemy_x(1).v, Num(c.level / 10.0).v);
+    for (int n = 0; n < 600; ++n) ASSERT_TRUE(frame());
+    for (int i = 1; i <= c.count; ++i) {
+      const int row = (i - 1) / (c.count / c.rows) + 1;
+      ASSERT_EQ(g.enemy_y(i), 120 + 20 * row) << "slot " << i;
+    }
+  }
+}
+
+// A stripped alien of stage 5 falls 0.3 a frame straight down, never sweeps
+// nor turns the formation wherever it stands, and is gone without points
+// after its 534th, 467th or 401st step from the rows at y 140, 160 and 180.
+TEST_F(BossStage, Stage5StrippedAliensFallWithoutSweepingOrTurning) {
+  auto strip = [](int i, double x, double y) {
+    g.enemy_state(i) = 2;
+    g.enemy_left_part(i) = g.enemy_right_part(i) = 0;
+    g.enemy_x(i) = x;
+    g.enemy_y(i) = y;
+  };
+  start(5, 1);
+  empty_formation(3);
+  strip(1, 315, 140);
+  strip(2, 0.5, 160);
+  g.enemy_state(3) = 1;
+  g.enemy_x(3) = 100;
+  ASSERT_TRUE(frame());
+  EXPECT_EQ(g.formation_dir, 1);
+  EXPECT_EQ(g.enemy_x(1), 315);
+  EXPECT_EQ(g.enemy_y(1).v, Num(140 + 0.3).v);
+  EXPECT_EQ(g.enemy_x(2), 0.5);
+  EXPECT_EQ(g.enemy_x(3).v, Num(100 + 0.1).v);
+  g.formation_dir = -1;
+  ASSERT_TRUE(frame());
+  EXPECT_EQ(g.formation_dir, -1);
+  EXPECT_EQ(g.enemy_x(3).v, Num(Num(100 + 0.1) - 0.1).v);
+
+  const struct {
+    double y;
+    int steps;
+  } falls[] = {{140, 534}, {160, 467}, {180, 401}};
+  for (const auto& f : falls) {
+    SCOPED_TRACE(testing::Message() << "from y " << f.y);
+    SetUp();
+    start(5, 1);
+    empty_formation(2);
+    strip(1, 100, f.y);
+    EXPECT_EQ(frames_until([] { return g.enemy_state(1) == 0; }, 1000), f.steps);
+    EXPECT_EQ(g.enemies_left, 1);
+    EXPECT_EQ(g.score, 0);
+    EXPECT_EQ(plays(g.snd_alien_explosion), 0);
+  }
 }
 
 }  // namespace

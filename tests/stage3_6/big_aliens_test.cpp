@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
 #include "tests/stage3_6/stage_fixture.h"
 
 namespace valkore::test {
@@ -241,8 +245,10 @@ TEST_F(BigAliens, RamZone) {
   place(1, 2, 160, 270);
   g.invulnerable_timer = 0;
   g.player_explosion = 3.5;
+  const int booms = plays(g.snd_player_explosion);
   big_alien_ram();
   EXPECT_EQ(double(g.player_explosion), 1);
+  EXPECT_EQ(plays(g.snd_player_explosion) - booms, 1);
 }
 
 TEST_F(BigAliens, RammedAliensRejoinTheFormationAtY50) {
@@ -375,6 +381,65 @@ TEST_F(BigAliens, NoDiveAtLevel1BeforeFrame4999) {
   EXPECT_EQ(first_low, 4999);
   EXPECT_GE(first_dive, 4999);
   EXPECT_NE(first_dive, 0);
+}
+
+// The numbers the game draws, found by following the generator from its
+// start seed.
+class Mirror {
+ public:
+  std::vector<double> sync() {
+    const double probe = random_number();
+    std::vector<double> drawn;
+    for (int n = 0; n < 100000; ++n) {
+      seed_ = (seed_ * 16598013ull + 12820163ull) % 16777216ull;
+      const double v = static_cast<double>(seed_) / 16777216.0;
+      if (v == probe) return drawn;
+      drawn.push_back(v);
+    }
+    ADD_FAILURE() << "random generator out of step with its mirror";
+    return drawn;
+  }
+
+ private:
+  uint64_t seed_ = 327680;
+};
+
+// The dive roll is drawn only for an alien of the formation below y 120, after
+// its sway and sinking: at level 1 none is (one row at y 70); from level 2 the
+// second row starts at y 120 and rolls from the first frame. Every alien then
+// takes its fire and slot rolls, and a shot started its drift roll.
+TEST_F(BigAliens, DiveRollsOnlyBelowY120FromTheFirstFrame) {
+  for (int level : {1, 2, 5}) {
+    SCOPED_TRACE(testing::Message() << "level " << level);
+    begin(level, 3);
+    std::vector<Num> y0;
+    for (int i = 1; i <= g.enemy_count; ++i) y0.push_back(g.enemy_y(i));
+    Mirror mirror;
+    mirror.sync();
+    frame();
+    const std::vector<double> drawn = mirror.sync();
+    size_t at = 0;
+    int dive_rolls = 0;
+    bool busy[11] = {};
+    for (int i = 1; i <= g.enemy_count; ++i) {
+      if (Num(y0[size_t(i - 1)] + level / 100.0) > 120) {
+        ++dive_rolls;
+        ++at;
+      }
+      ASSERT_GE(drawn.size(), at + 2);
+      const bool two = std::floor(drawn[at] * 500 - 25 * level) == 2;
+      const int slot = static_cast<int>(std::floor(drawn[at + 1] * 10)) + 1;
+      at += 2;
+      if (two && !busy[slot]) {
+        busy[slot] = true;
+        ++at;
+      }
+    }
+    EXPECT_EQ(drawn.size(), at);
+    const int cols[] = {2, 2, 3, 3, 4};
+    const int low_rows[] = {0, 1, 1, 2, 2};  // rows at y 120 and 170
+    EXPECT_EQ(dive_rolls, cols[level - 1] * low_rows[level - 1]);
+  }
 }
 
 TEST_F(BigAliens, OwnPictureCyclePausesWhileExploding) {

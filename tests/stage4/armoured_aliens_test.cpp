@@ -229,6 +229,24 @@ TEST_F(Armoured, StrippedAliensNeitherSweepNorTurnNorEndTheSinking) {
   EXPECT_EQ(double(g.enemy_y(3)), double(Num(y3 + 1.0 / 75)));
 }
 
+// Stage 4 has no collision between an alien and the ship: a stripped alien
+// falls through it.
+TEST_F(Armoured, AStrippedAlienFallsThroughTheShip) {
+  begin(1, 4);
+  only_slot(1);
+  g.enemy_state(1) = 2;
+  g.enemy_left_part(1) = 0;
+  g.enemy_right_part(1) = 0;
+  g.enemy_x(1) = 163;
+  for (double y = 255; y <= 285; y += 3) {
+    g.enemy_y(1) = y;
+    frame();
+    ASSERT_EQ(double(g.player_explosion), 0) << "y " << y;
+  }
+  EXPECT_EQ(double(g.enemy_state(1)), 2);
+  EXPECT_EQ(plays(g.snd_player_explosion), 0);
+}
+
 TEST_F(Armoured, ClearedInTheLogicWhenTheLastAlienFallsOut) {
   begin(1, 4);
   only_slot(1);

@@ -56,6 +56,7 @@ const LevelValues kLevels[] = {
 // bullets' steps.
 struct FightLog {
   int fast_rolls = 0, slow_rolls = 0, bursts = 0, bottom_bounces = 0;
+  int slow_after_fast = 0;  // slow rolls met at the fast speed
   int fast_bounces = 0;  // bounces that took up the fast speed
   std::set<float> dys, dxs;
   int first_x_bounce = 0, first_y_bounce = 0;
@@ -79,7 +80,10 @@ FightLog follow_fight(const std::function<bool()>& frame, const LevelValues& v, 
     const double r = std::floor(drawn[0] * 1000);
     float speed = speed0;
     if (r == 500) speed = Num(v.level / 5.0 + 1).v, ++log.fast_rolls;
-    if (r == 501) speed = Num(v.level / 5.0 + 0.5).v, ++log.slow_rolls;
+    if (r == 501) {
+      speed = Num(v.level / 5.0 + 0.5).v, ++log.slow_rolls;
+      if (speed0 == v.fast_speed) ++log.slow_after_fast;
+    }
     EXPECT_EQ(g.fboss_speed.v, speed) << "frame " << n;
     if (r == 500) {
       EXPECT_EQ(g.fboss_speed.v, v.fast_speed);
@@ -135,11 +139,12 @@ TEST_F(Stage7, ValuesByLevel) {
     g.invulnerable_timer = 1000000;
     const FightLog log = follow_fight([this] { return frame(); }, v, 60000,
                                       [&](const FightLog& l) {
-                                        return l.fast_rolls > 0 && l.bursts >= 3 &&
+                                        return l.fast_rolls > 0 && l.slow_after_fast > 0 && l.bursts >= 3 &&
                                                l.dys.size() == v.dy.size() && l.dxs.size() == 9 &&
                                                l.bottom_bounces > 1;
                                       });
     EXPECT_GT(log.fast_rolls, 0);
+    EXPECT_GT(log.slow_after_fast, 0) << "a slow roll brings the start speed back";
     EXPECT_GT(log.bottom_bounces, 1);
     ASSERT_EQ(log.dys.size(), v.dy.size());
     size_t k = 0;
