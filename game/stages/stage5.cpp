@@ -3,6 +3,7 @@
 // every alien is gone and the three reactors are destroyed, in either order.
 #include "game/sections.h"
 #include "game/stages/armoured_aliens.h"
+#include "game/stages/coloured_aliens.h"
 #include "game/stages/mothership.h"
 #include "game/stages/stage_frame.h"
 #include "game/state/state.h"
@@ -21,8 +22,7 @@ void formation_pass() {
     const double i = g.i;
     if (g.enemy_state(i) == 1) {
       g.enemy_x(i) += g.formation_dir * g.level / 10;
-      if (g.enemy_x(i) > 310) g.formation_dir = -1;
-      if (g.enemy_x(i) < 1) g.formation_dir = 1;
+      formation_edge_rule(i);
     }
     if (g.enemy_state(i) == 2) armoured_alien_fall(i);
     if (g.enemy_state(i) == 1) {
