@@ -3,6 +3,7 @@
 #include <SDL/SDL.h>
 #include <SDL/SDL_image.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -206,6 +207,11 @@ TEST_F(GeneratedData, DecodedPicturesHoldExactlyTheColoursDrawn) {
     EXPECT_TRUE(img->pixels == p.canvas.px);
     EXPECT_EQ(p.keyed, kPictures[i].keyed);
   }
+}
+
+TEST_F(GeneratedData, SoundsComeInLoadingOrder) {
+  ASSERT_EQ(assets().sounds.size(), std::size(kSoundNames));
+  for (size_t i = 0; i < assets().sounds.size(); ++i) EXPECT_EQ(assets().sounds[i].name, kSoundNames[i]);
 }
 
 TEST(Datavalkore, OurPaletteIsThePlatformsPalette) {

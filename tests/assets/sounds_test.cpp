@@ -27,7 +27,7 @@ const Expected kSounds[] = {
     {"player_fire.wav", 0.08, 0.4},  // fired once a shot
     {"musicscore.wav", 3.0, 6.0},    // the hall of fame after a game (about 5 s)
     {"music.wav", 30.0, 40.0},       // the loop
-    {"gameover.wav", 1.5, 3.5},      // within the end text (3.3 s)
+    {"gameover.wav", 1.5, 3.3},      // within the end text (3.3 s)
     {"riduva2.wav", 0.1, 1.5},       // nothing plays it
     {"exploboss.wav", 1.5, 4.0},     // a boss destroyed
     {"decollage.wav", 2.0, 3.2},     // the take-off (2.6 s)

@@ -183,7 +183,7 @@ std::vector<SoundFile> make_sounds() {
       {"player_fire.wav", player_fire, kEffect, 0.002, 0.02},
       {"musicscore.wav", tune_score, kEffect, 0.003, 0.3},
       {"music.wav", tune_music, kMusic, 0, 0},
-      {"gameover.wav", tune_game_over, kEffect, 0.003, 0.4},
+      {"gameover.wav", tune_game_over, kEffect, 0.003, 0.5},
       {"riduva2.wav", ship_hum, kEffect, 0.01, 0.05},
       {"exploboss.wav", boss_explosion, kLoud, 0.002, 0.5},
       {"decollage.wav", takeoff, kEffect, 0.01, 0.3},

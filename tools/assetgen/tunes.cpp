@@ -172,7 +172,7 @@ Buf tune_score() {
 Buf tune_game_over() {
   // A slow falling line that settles on a low minor chord.
   const Song song{96};
-  Buf b = silence(3.4);
+  Buf b = silence(3.2);
   Tone voice{Wave::triangle, 0, 0, 0.5, 0.45, {0.01, 0.5, 0.5, 0.08}, 0.2, 4.5};
   play_track(b, song, "E5/2 D5/2 C5/2 B4/2 | A4/3 G#4/3 A4/10", voice, 0.95, false);
   Tone under{Wave::square, 0, 0, 0.25, 0.12, {0.02, 0.6, 0.4, 0.3}};
