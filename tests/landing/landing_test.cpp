@@ -130,7 +130,9 @@ TEST_F(Landing, CrashShows48GreyFramesThenCostsAShip) {
   arrive_at(0.5);
   ASSERT_EQ(frames(100).next, Section::landing_start);
   g.landing_bonus = 3;
+  const double r = upcoming_draws(1).front();
   EXPECT_EQ(landing_start(), Section::landing_loop);
+  EXPECT_EQ(g.pad_x, std::floor(r * 160) + 100);  // one new draw at every start
   EXPECT_EQ(g.player_x, 155);
   EXPECT_EQ(g.player_y, 80);
   EXPECT_EQ(g.landing_bonus, 10000);

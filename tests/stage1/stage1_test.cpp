@@ -74,6 +74,136 @@ TEST_F(Stage1, OneShotKillsTheLowestSlotItTouches) {
   EXPECT_EQ(g.score, 10);
 }
 
+// The shot's corner strictly inside the alien's 11 by 11 box.
+TEST_F(Stage1, AlienHitBox) {
+  struct Case {
+    double dx, dy;  // shot minus alien
+    double state, shot;
+    bool kills;
+  };
+  const std::vector<Case> cases = {
+      {0.5, 0.5, 1, 1, true}, {10.5, 10.5, 1, 1, true}, {0, 5, 1, 1, false}, {11, 5, 1, 1, false},
+      {5, 0, 1, 1, false},    {5, 11, 1, 1, false},     {5, 5, 2, 1, false}, {5, 5, 1, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.dx << ", " << c.dy << " state " << c.state << " shot " << c.shot);
+    g.enemy_count = 1;
+    g.enemies_left = 1;
+    g.score = 0;
+    g.combo = 0;
+    g.combo_color = 0;
+    alien(1, 100, 100, 2, c.state);
+    g.shot_active = c.shot;
+    g.shot_x = 100 + c.dx;
+    g.shot_y = 100 + c.dy;
+    coloured_alien_hits();
+    EXPECT_EQ(g.enemy_state(1), c.kills ? 2 : c.state);
+    EXPECT_EQ(g.shot_active, c.kills ? 0 : c.shot);
+    EXPECT_EQ(g.score, c.kills ? 10 : 0);
+  }
+}
+
+// Each live alien rolls floor(r * 800 - 100 * level) = 2 and draws a slot
+// from 1 to 7; the shot starts only when that very slot is free.
+TEST_F(Stage1, FireRollOneIn800IntoTheDrawnSlotOnlyWhenFree) {
+  struct Case {
+    double level;
+    bool slot_busy;
+  };
+  for (const Case c : {Case{1, false}, Case{5, false}, Case{1, true}, Case{3, true}}) {
+    SCOPED_TRACE(::testing::Message() << "level " << c.level << (c.slot_busy ? " busy" : " free"));
+    fresh();
+    ASSERT_EQ(start_stage(1, c.level), Section::stage1_loop);
+    hide_stars();  // they do not move either: star_speed is 0 here
+    g.enemy_count = 1;
+    g.enemies_left = 1;
+    alien(1, 100, 100);
+    // Three draws a frame: the alien's roll and slot, then the saucer's roll.
+    const std::vector<double> r = upcoming_draws(60000);
+    const auto fires = [&](size_t k) { return std::floor(r[k] * 800 - 100 * c.level) == 2; };
+    ASSERT_FALSE(fires(0));
+    frames(1);
+    for (int slot = 1; slot <= 10; ++slot) ASSERT_EQ(g.eshot_active(slot), 0);
+    size_t k = 3;
+    while (k < r.size() && !fires(k)) k += 3;
+    ASSERT_LT(k, r.size());
+    for (size_t n = 3; n < k; ++n) random_number();  // on to the frame that fires
+    const int slot = static_cast<int>(std::floor(r[k + 1] * 7)) + 1;
+    const int other = slot == 7 ? 1 : slot + 1;
+    if (c.slot_busy) {
+      g.eshot_active(slot) = 1;
+      g.eshot_x(slot) = 20;
+      g.eshot_y(slot) = 50;
+    }
+    const Num x = g.enemy_x(1) + 1.0 / 3;
+    const Num y = g.enemy_y(1) + c.level / 75;
+    frames(1);
+    EXPECT_EQ(g.eshot_active(slot), 1);
+    EXPECT_EQ(g.eshot_active(other), 0);  // a free slot stays free
+    if (c.slot_busy) {
+      EXPECT_EQ(g.eshot_x(slot), 20);
+      EXPECT_EQ(g.eshot_y(slot), Num(50 + 0.5 + c.level / 10));
+    } else {
+      // Fired from the alien's moved place, and already fallen in this frame.
+      EXPECT_EQ(g.eshot_x(slot), Num(x + 4));
+      EXPECT_EQ(g.eshot_y(slot), Num(Num(y + 9) + 0.5 + c.level / 10));
+    }
+    int in_flight = 0;
+    for (int s = 1; s <= 10; ++s) in_flight += g.eshot_active(s) == 1;
+    EXPECT_EQ(in_flight, 1);
+  }
+}
+
+TEST_F(Stage1, SweepIsTheSameAtEveryLevelTheSinkingGrows) {
+  for (int level = 1; level <= 5; ++level) {
+    SCOPED_TRACE(level);
+    fresh();
+    ASSERT_EQ(start_stage(1, level), Section::stage1_loop);
+    hide_stars();
+    g.enemy_count = 1;
+    g.enemies_left = 1;
+    alien(1, 100, 100);
+    frames(1);
+    EXPECT_EQ(g.enemy_x(1), Num(100 + 1.0 / 3));
+    EXPECT_EQ(g.enemy_y(1), Num(100 + level / 75.0));
+  }
+}
+
+// The last alien's explosion runs 49 frames from its kill; meanwhile the ship
+// still fires and can be hit, and the fly-off starts in the frame it ends.
+TEST_F(Stage1, LastAlienExplodes49FramesThenTheFlyOffStarts) {
+  g.enemy_count = 1;
+  g.enemies_left = 1;
+  alien(1, 100, 100);
+  shot_at_alien(1);
+  int cleared = 0;
+  double y_then = 0;
+  bool fired = false, hit = false;
+  frames(60, [&](int call) {
+    if (call == 1) {
+      EXPECT_EQ(g.enemy_state(1), 2);
+    }
+    if (call == 5) host.press(kKeySpace);
+    if (call == 6) fired = g.shot_active == 1;
+    if (call == 20) {
+      host.release(kKeySpace);
+      g.eshot_active(2) = 1;
+      g.eshot_x(2) = g.player_x + 2;
+      g.eshot_y(2) = g.player_y + 2;
+    }
+    if (call == 21) hit = g.player_explosion > 0;
+    if (cleared == 0 && g.stage_clear == 1) {
+      cleared = call;
+      y_then = g.player_y;
+    }
+  });
+  EXPECT_TRUE(fired);
+  EXPECT_TRUE(hit);
+  EXPECT_EQ(cleared, 49);
+  EXPECT_EQ(y_then, 269);
+  EXPECT_EQ(g.enemies_left, 0);
+}
+
 TEST_F(Stage1, SaucerComesAtMostOnceAndIsDrawn680Frames) {
   empty_formation();
   int flying = 0;
@@ -129,6 +259,32 @@ TEST_F(Stage1, SaucerHit) {
     EXPECT_EQ(g.score, c.score);
     EXPECT_EQ(sounds_of(g.snd_alien_explosion).size(), c.sounds);
     EXPECT_EQ(g.shot_active, c.shot_active);  // the shot flies on
+  }
+}
+
+// The saucer moves half a pixel before its hit test; the shot's corner must
+// lie strictly inside x +2..+15 and y -1..+14 of it.
+TEST_F(Stage1, SaucerHitBox) {
+  struct Case {
+    double dx, dy;  // shot minus saucer, after its move
+    bool hits;
+  };
+  const std::vector<Case> cases = {
+      {2.5, -0.5, true}, {14.5, 13.5, true}, {2, 5, false}, {15, 5, false}, {5, -1, false}, {5, 14, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.dx << ", " << c.dy);
+    g.score = 0;
+    g.saucer_state = 1;
+    g.saucer_x = 99.5;
+    g.saucer_y = 20;
+    g.shot_active = 1;
+    g.shot_x = 100 + c.dx;
+    g.shot_y = 20 + c.dy;
+    saucer_step(SaucerHit::with_sound);
+    EXPECT_EQ(g.saucer_x, 100);
+    EXPECT_EQ(g.saucer_state, c.hits ? 2 : 1);
+    EXPECT_EQ(g.score, c.hits ? 1000 : 0);
   }
 }
 

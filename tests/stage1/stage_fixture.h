@@ -22,6 +22,7 @@
 #include "game/sections.h"
 #include "game/stages/stage_frame.h"
 #include "game/state/state.h"
+#include "platform/core/core_internal.h"
 #include "platform/headless/headless_host.h"
 #include "platform/host.h"
 #include "platform/platform.h"
@@ -206,6 +207,15 @@ class StageTest : public ::testing::Test {
       if (next != self) return {next, call};
     }
     return {self, max};
+  }
+
+  // The next n numbers random_number() will give, without taking them.
+  static std::vector<double> upcoming_draws(int n) {
+    const int64_t saved = core::state().seed;
+    std::vector<double> out;
+    for (int k = 0; k < n; ++k) out.push_back(random_number());
+    core::state().seed = saved;
+    return out;
   }
 
   uint8_t pixel(int x, int y) const { return host.last_frame().at(x, y); }

@@ -98,6 +98,12 @@ TEST_F(StageFrame, HitLossAndInvulnerabilityTimeline) {
     g.eshot_x(slot) = 20 * slot;
     g.eshot_y(slot) = 40;
   }
+  // A player shot and a burst in flight: neither is touched by the loss.
+  g.shot_active = 1;
+  g.shot_x = 50;
+  g.shot_y = 200;
+  g.burst_active = 1;
+  g.bullet_active(3) = 1;
   host.press(kKeyRight);
   struct Frame {
     bool grey, ship;
@@ -109,6 +115,12 @@ TEST_F(StageFrame, HitLossAndInvulnerabilityTimeline) {
     int shots = 0;
     for (int slot = 1; slot <= 10; ++slot) shots += g.eshot_active.at(slot) == 1;
     const uint8_t at_ship = pixel(static_cast<int>(g.player_x) + 1, 271);
+    if (call == 49) {
+      EXPECT_EQ(g.shot_active, 1);
+      EXPECT_EQ(g.shot_y, 200 - 2 * 49);
+      EXPECT_EQ(g.bullet_active(3), 1);
+      EXPECT_EQ(g.burst_active, 1);
+    }
     f.push_back({pixel(300, 150) == 7,
                  at_ship == colour("img_player(1)") || at_ship == colour("img_player(2)"), g.player_x,
                  g.lives, g.player_explosion, g.invulnerable_timer, g.anim_frame, shots});
@@ -143,6 +155,86 @@ TEST_F(StageFrame, HitLossAndInvulnerabilityTimeline) {
   ASSERT_EQ(blasts.size(), 2u);
   EXPECT_EQ(blasts[0].frame, 0);
   EXPECT_EQ(blasts[1].frame, 228);
+}
+
+// The enemy shot's corner must lie strictly inside the ship's box, and only
+// an intact-or-exploding, not invulnerable, not flying-off ship is hit.
+TEST_F(StageFrame, EnemyShotHitBox) {
+  struct Case {
+    double dx, dy;  // player minus shot
+    double invulnerable, active, clear, explosion;
+    bool hits;
+  };
+  const std::vector<Case> cases = {
+      {0, 0, 0, 1, 0, 0, true},    {-14.5, 6.5, 0, 1, 0, 0, true}, {0.5, -13.5, 0, 1, 0, 0, true},
+      {1, 0, 0, 1, 0, 0, false},   {-15, 0, 0, 1, 0, 0, false},    {0, 7, 0, 1, 0, 0, false},
+      {0, -14, 0, 1, 0, 0, false}, {0, 0, 1, 1, 0, 0, false},      {0, 0, 0, 0, 0, 0, false},
+      {0, 0, 0, 1, 1, 0, false},   {0, 0, 0, 1, 0, 3.2, true},  // exploding: starts over
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.dx << ", " << c.dy << " inv " << c.invulnerable << " clear "
+                                      << c.clear << " expl " << c.explosion);
+    fresh();
+    g.player_x = 160;
+    g.player_y = 270;
+    g.invulnerable_timer = c.invulnerable;
+    g.stage_clear = c.clear;
+    g.player_explosion = c.explosion;
+    g.eshot_active(4) = c.active;
+    g.eshot_x(4) = 160 - c.dx;
+    g.eshot_y(4) = 270 - c.dy;
+    enemy_shot_hit_test(4);
+    EXPECT_EQ(g.player_explosion, c.hits ? 1 : c.explosion);
+    EXPECT_EQ(g.eshot_active(4), c.hits ? 0 : c.active);
+    EXPECT_EQ(sounds_of(g.snd_player_explosion).size(), c.hits ? 1u : 0u);
+  }
+}
+
+TEST_F(StageFrame, BossBulletHitBox) {
+  struct Case {
+    double dx, dy;  // player minus bullet
+    int slot, burst_size;
+    double burst, invulnerable, clear;
+    bool hits;
+  };
+  const std::vector<Case> cases = {
+      {0, 0, 2, 5, 1, 0, 0, true},   {10.5, 6.5, 2, 5, 1, 0, 0, true}, {-8.5, -6.5, 2, 5, 1, 0, 0, true},
+      {11, 0, 2, 5, 1, 0, 0, false}, {-9, 0, 2, 5, 1, 0, 0, false},    {0, 7, 2, 5, 1, 0, 0, false},
+      {0, -7, 2, 5, 1, 0, 0, false}, {0, 0, 2, 5, 0, 0, 0, false},     {0, 0, 2, 5, 1, 1, 0, false},
+      {0, 0, 2, 5, 1, 0, 1, false},  {0, 0, 6, 5, 1, 0, 0, false},  // beyond the burst
+      {0, 0, 10, 10, 1, 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.dx << ", " << c.dy << " slot " << c.slot << "/" << c.burst_size);
+    fresh();
+    g.player_x = 160;
+    g.player_y = 270;
+    g.burst_active = c.burst;
+    g.invulnerable_timer = c.invulnerable;
+    g.stage_clear = c.clear;
+    g.bullet_active(c.slot) = 1;
+    g.bullet_x(c.slot) = 160 - c.dx;
+    g.bullet_y(c.slot) = 270 - c.dy;
+    boss_bullet_hit_test(c.burst_size);
+    EXPECT_EQ(g.player_explosion, c.hits ? 1 : 0);
+    EXPECT_EQ(g.bullet_active(c.slot), c.hits ? 0 : 1);
+    EXPECT_EQ(sounds_of(g.snd_player_explosion).size(), c.hits ? 1u : 0u);
+  }
+  // Several bullets on the ship in one frame: each is removed, each sounds.
+  fresh();
+  g.player_x = 160;
+  g.player_y = 270;
+  g.burst_active = 1;
+  for (int slot : {1, 3, 4}) {
+    g.bullet_active(slot) = 1;
+    g.bullet_x(slot) = 160;
+    g.bullet_y(slot) = slot == 4 ? 100 : 270;
+  }
+  boss_bullet_hit_test(5);
+  EXPECT_EQ(g.bullet_active(1), 0);
+  EXPECT_EQ(g.bullet_active(3), 0);
+  EXPECT_EQ(g.bullet_active(4), 1);
+  EXPECT_EQ(sounds_of(g.snd_player_explosion).size(), 2u);
 }
 
 TEST_F(StageFrame, SecondHitRestartsTheExplosionAndCostsOneShip) {
