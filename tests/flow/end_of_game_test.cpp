@@ -1,12 +1,14 @@
 // The end of a game: sounds, ranking and saving, the 1000 end-screen frames
 // and the return to the new-game reset; and Esc doing nothing there.
 #include "game/state/state.h"
+#include "platform/core/errors.h"
 #include "platform/platform.h"
 #include "tests/flow/flow_support.h"
 
 namespace valkore::test {
 namespace {
 
+namespace fs = std::filesystem;
 using Op = HeadlessHost::SoundOp;
 
 class EndOfGameTest : public FlowTest {
@@ -144,6 +146,23 @@ TEST_F(EndOfGameTest, EscDoesNothingOnTheCheckScreenTakeoffAndEndScreens) {
   std::vector<std::string> queued;
   for (std::string k = host_.read_key(); !k.empty(); k = host_.read_key()) queued.push_back(k);
   EXPECT_EQ(queued, (std::vector<std::string>{std::string(1, '\x1b'), "s"}));
+}
+
+TEST_F(EndOfGameTest, UnwritableFileStillLeadsToTheEndScreenWithTheNewScore) {
+  fs::remove_all(folder_.data());  // pictures and sounds are loaded already
+  g.score = 1001;
+  EXPECT_EQ(run_section(Section::game_over), Section::end_screen_loop);
+  std::vector<int> boxes;
+  for (const auto& b : host_.boxes()) boxes.push_back(b.number);
+  std::vector<int> expected(10, kErrBadFile);
+  expected.insert(expected.begin(), kErrPathNotFound);
+  EXPECT_EQ(boxes, expected);
+  EXPECT_FALSE(fs::exists(folder_.data()));
+  g.gameover_timer = 399;
+  EXPECT_EQ(run_section(Section::end_screen_loop), Section::end_screen_loop);
+  EXPECT_TRUE(text_at(host_.last_frame(), 5, 29, "1001"));
+  EXPECT_TRUE(text_at(host_.last_frame(), 5, 35, "<"));
+  EXPECT_EQ(host_.boxes().size(), expected.size());
 }
 
 TEST_F(EndOfGameTest, SpaceHeldThroughTheEndScreenStartsTheNextGameAfterOneAttractFrame) {
