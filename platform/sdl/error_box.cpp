@@ -83,7 +83,8 @@ BoxLayout layout_box(const Box& box, int picture_width, int picture_height) {
   const int row_w = n_buttons * kButtonW + (n_buttons - 1) * kButtonGap;
   int bx = l.frame.x + (w - row_w) / 2;
   const int by = l.text_y + lines_h + kPad;
-  for (int i = 0; i < n_buttons; ++i, bx += kButtonW + kButtonGap) l.buttons.push_back({bx, by, kButtonW, kButtonH});
+  for (int i = 0; i < n_buttons; ++i, bx += kButtonW + kButtonGap)
+    l.buttons.push_back({bx, by, kButtonW, kButtonH});
   return l;
 }
 

@@ -9,38 +9,35 @@ namespace valkore::sdl {
 
 namespace {
 
+struct ScanCode {
+  int sym;
+  int scan;
+};
+
 // PC scan codes of the extended keys.
+constexpr ScanCode kExtended[] = {
+    {SDLK_UP, 72},   {SDLK_DOWN, 80},   {SDLK_LEFT, 75},     {SDLK_RIGHT, 77},  {SDLK_HOME, 71},
+    {SDLK_END, 79},  {SDLK_PAGEUP, 73}, {SDLK_PAGEDOWN, 81}, {SDLK_INSERT, 82}, {SDLK_DELETE, 83},
+    {SDLK_F1, 59},   {SDLK_F2, 60},     {SDLK_F3, 61},       {SDLK_F4, 62},     {SDLK_F5, 63},
+    {SDLK_F6, 64},   {SDLK_F7, 65},     {SDLK_F8, 66},       {SDLK_F9, 67},     {SDLK_F10, 68},
+    {SDLK_F11, 133}, {SDLK_F12, 134},
+};
+// The keypad's keys that stand for them while Num Lock is off.
+constexpr ScanCode kKeypad[] = {
+    {SDLK_KP8, 72}, {SDLK_KP2, 80}, {SDLK_KP4, 75}, {SDLK_KP6, 77}, {SDLK_KP7, 71},
+    {SDLK_KP1, 79}, {SDLK_KP9, 73}, {SDLK_KP3, 81}, {SDLK_KP0, 82}, {SDLK_KP_PERIOD, 83},
+};
+
 int extended_scan(int sym, bool num_lock) {
-  switch (sym) {
-    case SDLK_UP: return 72;
-    case SDLK_DOWN: return 80;
-    case SDLK_LEFT: return 75;
-    case SDLK_RIGHT: return 77;
-    case SDLK_HOME: return 71;
-    case SDLK_END: return 79;
-    case SDLK_PAGEUP: return 73;
-    case SDLK_PAGEDOWN: return 81;
-    case SDLK_INSERT: return 82;
-    case SDLK_DELETE: return 83;
-    case SDLK_F11: return 133;
-    case SDLK_F12: return 134;
-    default: break;
+  for (const ScanCode& k : kExtended) {
+    if (k.sym == sym) return k.scan;
   }
-  if (sym >= SDLK_F1 && sym <= SDLK_F10) return 59 + (sym - SDLK_F1);
-  if (num_lock) return 0;
-  switch (sym) {
-    case SDLK_KP8: return 72;
-    case SDLK_KP2: return 80;
-    case SDLK_KP4: return 75;
-    case SDLK_KP6: return 77;
-    case SDLK_KP7: return 71;
-    case SDLK_KP1: return 79;
-    case SDLK_KP9: return 73;
-    case SDLK_KP3: return 81;
-    case SDLK_KP0: return 82;
-    case SDLK_KP_PERIOD: return 83;
-    default: return 0;
+  if (!num_lock) {
+    for (const ScanCode& k : kKeypad) {
+      if (k.sym == sym) return k.scan;
+    }
   }
+  return 0;
 }
 
 bool is_keypad(int sym) { return sym >= SDLK_KP0 && sym <= SDLK_KP_EQUALS; }

@@ -238,6 +238,7 @@ void SdlHost::answer_box(int button) {
   }
   // Take the box off the picture.
   std::lock_guard sdl(sdl_mutex_);
+  if (display_ != DisplayState::window) SDL_ShowCursor(SDL_DISABLE);
   surface_current_ = false;
   present_locked(shown_, shown_palette_);
 }
@@ -344,8 +345,8 @@ double SdlHost::now_ms() {
 
 void SdlHost::sleep_ms(double ms) {
   const auto deadline =
-      std::chrono::steady_clock::now() +
-      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double, std::milli>(ms));
+      std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                             std::chrono::duration<double, std::milli>(ms));
   std::unique_lock lock(mutex_);
   for (;;) {
     if (snapshot_wanted_) take_snapshot();
@@ -462,6 +463,8 @@ bool SdlHost::set_display(DisplayState state) {
   offset_x_ = mode ? (mode->width - kFullPictureWidth) / 2 : 0;
   offset_y_ = mode ? (mode->height - kFullPictureHeight) / 2 : 0;
   SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));  // the black borders
+  // No mouse pointer over the full-screen picture (an error box shows it).
+  SDL_ShowCursor(mode ? SDL_DISABLE : SDL_ENABLE);
   colors_valid_ = false;
   surface_current_ = false;
   return true;
@@ -506,7 +509,8 @@ void SdlHost::convert(const Image& picture, const Palette& palette) {
       auto* dst = reinterpret_cast<Uint32*>(base + static_cast<size_t>(y + offset_y_) * pitch) + offset_x_;
       for (int x = 0; x < w; ++x) dst[x] = colors_[src[x]];
     } else {
-      auto* dst = reinterpret_cast<Uint32*>(base + static_cast<size_t>(offset_y_ + 2 * y) * pitch) + offset_x_;
+      auto* dst =
+          reinterpret_cast<Uint32*>(base + static_cast<size_t>(offset_y_ + 2 * y) * pitch) + offset_x_;
       for (int x = 0; x < w; ++x) dst[2 * x] = dst[2 * x + 1] = colors_[src[x]];
       std::memcpy(reinterpret_cast<uint8_t*>(dst) + pitch, dst, static_cast<size_t>(w) * 2 * sizeof(Uint32));
     }
@@ -525,6 +529,7 @@ void SdlHost::draw_box_locked(const Box& box) {
   draw_box(picture, box, layout_box(box, kScreenWidth, kScreenHeight), box_font());
   convert(picture, shown_palette_);
   surface_current_ = false;  // the surface shows the box, not shown_
+  SDL_ShowCursor(SDL_ENABLE);
   SDL_UpdateRect(surface_, 0, 0, 0, 0);
 }
 

@@ -60,8 +60,8 @@ std::optional<std::string> find_program(const std::string& name) {
 // A child process, with extra environment settings and a working directory.
 class Process {
  public:
-  Process(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& dir = "",
-          int out_fd = -1) {
+  Process(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+          const std::string& dir = "", int out_fd = -1) {
     std::vector<std::string> envs;
     for (char** e = environ; *e; ++e) envs.emplace_back(*e);
     for (const std::string& kv : env) {
@@ -153,10 +153,10 @@ class ProgramTest : public ::testing::Test {
     if (!xvfb) return;
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    xvfb_ = new Process({*xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                         std::to_string(kRootWidth) + "x" + std::to_string(kRootHeight) + "x24", "-nolisten",
-                         "tcp"},
-                        {}, "", fds[1]);
+    xvfb_ = new Process(
+        {*xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0",
+         std::to_string(kRootWidth) + "x" + std::to_string(kRootHeight) + "x24", "-nolisten", "tcp"},
+        {}, "", fds[1]);
     close(fds[1]);
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
@@ -189,7 +189,9 @@ class ProgramTest : public ::testing::Test {
   // must find its data beside itself. The X
   // server here now and then refuses a connection; a start that fails on
   // that (status 100 at once) is tried again.
-  std::unique_ptr<Process> start(const std::vector<std::string>& env) { return start_in(VALKORE_BINARY_DIR, env); }
+  std::unique_ptr<Process> start(const std::vector<std::string>& env) {
+    return start_in(VALKORE_BINARY_DIR, env);
+  }
   std::unique_ptr<Process> start_in(const std::string& folder, const std::vector<std::string>& env) {
     for (int attempt = 0;; ++attempt) {
       std::vector<std::string> e = {"DISPLAY=" + display_name_, kLeakSuppressions};
@@ -248,7 +250,8 @@ class ProgramTest : public ::testing::Test {
   };
   Shot screenshot() {
     Shot s{kRootWidth, kRootHeight, {}};
-    XImage* img = XGetImage(display_, DefaultRootWindow(display_), 0, 0, kRootWidth, kRootHeight, AllPlanes, ZPixmap);
+    XImage* img =
+        XGetImage(display_, DefaultRootWindow(display_), 0, 0, kRootWidth, kRootHeight, AllPlanes, ZPixmap);
     if (!img) return {};
     s.pixels.resize(static_cast<size_t>(kRootWidth) * kRootHeight);
     for (int y = 0; y < kRootHeight; ++y) {
@@ -355,7 +358,8 @@ TEST_F(ProgramTest, ShowsTheCheckScreenFirstAndEndsOnEscInTheAttractPages) {
   const auto window_end = Clock::now() + 5s;
   XWindowAttributes attrs{};
   while (Clock::now() < window_end) {
-    if (Window now = game_window(); now && XGetWindowAttributes(display_, now, &attrs) && attrs.width == 320) break;
+    if (Window now = game_window(); now && XGetWindowAttributes(display_, now, &attrs) && attrs.width == 320)
+      break;
     std::this_thread::sleep_for(50ms);
   }
   EXPECT_EQ(attrs.width, 320);
@@ -428,7 +432,8 @@ TEST_F(ProgramTest, ErrorBoxesAnsweredByKeyAndMouse) {
   ASSERT_TRUE(wait_for_box(1)) << "Y did not answer the first box";
   const sdl::Box box = sdl::runtime_error_box(boxes[1].number, boxes[1].line, boxes[1].description);
   const sdl::Rect no = sdl::layout_box(box, kScreenWidth, kScreenHeight).buttons[1];
-  const int x = (kRootWidth - 640) / 2 + 2 * (no.x + no.w / 2), y = (kRootHeight - 600) / 2 + 2 * (no.y + no.h / 2);
+  const int x = (kRootWidth - 640) / 2 + 2 * (no.x + no.w / 2),
+            y = (kRootHeight - 600) / 2 + 2 * (no.y + no.h / 2);
   xdotool({"mousemove", std::to_string(x), std::to_string(y)});
   xdotool({"click", "1"});
   EXPECT_EQ(game->wait_for(3s), 0);
@@ -444,8 +449,8 @@ TEST_F(ProgramTest, AudioDriverThatCannotOpenEndsWithStatus17) {
 
 // Needs no X server at all.
 TEST(Program, VideoDriverThatCannotStartEndsWithStatus100) {
-  Process game({std::string(VALKORE_BINARY_DIR) + "/valkore"}, {"SDL_VIDEODRIVER=none_such", "DISPLAY=", kLeakSuppressions},
-               "/");
+  Process game({std::string(VALKORE_BINARY_DIR) + "/valkore"},
+               {"SDL_VIDEODRIVER=none_such", "DISPLAY=", kLeakSuppressions}, "/");
   EXPECT_EQ(game.wait_for(20s), 100);
 }
 

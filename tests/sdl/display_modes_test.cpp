@@ -27,7 +27,9 @@ TEST(ChooseMode, LeastExtraWidthPlusHeightLaterOnTie) {
       {"same size listed twice", {{800, 600}, {800, 600}}, 1, 1},
       {"4:3 mode larger than the nearest", {{1280, 720}, {1600, 1200}, {1280, 1024}}, 0, 1},
       {"wide modes first, largest first",
-       {{1920, 1080}, {1680, 1050}, {1400, 1050}, {1280, 960}, {1280, 800}, {800, 600}, {640, 480}}, 5, 5},
+       {{1920, 1080}, {1680, 1050}, {1400, 1050}, {1280, 960}, {1280, 800}, {800, 600}, {640, 480}},
+       5,
+       5},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(choose_mode(c.modes, false), c.full) << c.name;
@@ -51,7 +53,8 @@ TEST(NextDisplayState, AltEnterCycle) {
   };
   for (const auto& c : cases) {
     for (size_t i = 0; i + 1 < c.cycle.size(); ++i) {
-      EXPECT_EQ(next_display_state(c.cycle[i], c.full, c.four_by_three), c.cycle[i + 1]) << c.name << " step " << i;
+      EXPECT_EQ(next_display_state(c.cycle[i], c.full, c.four_by_three), c.cycle[i + 1])
+          << c.name << " step " << i;
     }
   }
   // From the 4:3 full screen the way is always back to the window.

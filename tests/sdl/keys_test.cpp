@@ -62,14 +62,17 @@ TEST(KeyRepeat, AfterHalfASecondThenEveryThirtyMs) {
     double held_ms;
     int repeats;
   };
-  for (const auto& c : std::vector<Case>{{0, 0}, {499.9, 0}, {500, 1}, {529.9, 1}, {530, 2}, {560, 3}, {1000, 17}}) {
+  for (const auto& c :
+       std::vector<Case>{{0, 0}, {499.9, 0}, {500, 1}, {529.9, 1}, {530, 2}, {560, 3}, {1000, 17}}) {
     EXPECT_EQ(repeats_due(c.held_ms), c.repeats) << c.held_ms;
   }
 }
 
 class KeyboardTest : public ::testing::Test {
  protected:
-  KeyAction down(int sym, double t, int mod = 0, int unicode = 0) { return kb.key_down(sym, mod, unicode, t); }
+  KeyAction down(int sym, double t, int mod = 0, int unicode = 0) {
+    return kb.key_down(sym, mod, unicode, t);
+  }
   std::vector<std::string> drain() {
     std::vector<std::string> keys;
     for (std::string k = kb.read(); !k.empty(); k = kb.read()) keys.push_back(k);

@@ -101,7 +101,8 @@ TEST_F(SdlHostTest, PauseHoldsTheGameUntilTheNextKeyPressWhichIsNotQueued) {
               for (const auto end = Clock::now() + 800ms; Clock::now() < end;) {
                 const auto t = Clock::now();
                 statement();
-                longest_ms = std::max(longest_ms, std::chrono::duration<double, std::milli>(Clock::now() - t).count());
+                longest_ms =
+                    std::max(longest_ms, std::chrono::duration<double, std::milli>(Clock::now() - t).count());
               }
               EXPECT_GT(longest_ms, 200);
               EXPECT_LT(longest_ms, 500);
@@ -115,7 +116,8 @@ TEST_F(SdlHostTest, PauseHoldsTheGameUntilTheNextKeyPressWhichIsNotQueued) {
 
 TEST_F(SdlHostTest, CloseButtonAndCtrlBreakStopTheGameAtItsNextStep) {
   const std::vector<std::pair<const char*, std::function<void()>>> stops = {
-      {"close button", [] {
+      {"close button",
+       [] {
          SDL_Event e{};
          e.type = SDL_QUIT;
          SDL_PushEvent(&e);
