@@ -51,7 +51,7 @@ TEST(Autoplay, ItsScriptReplaysToTheSameGame) {
   std::fclose(out);
   const std::string record(buffer, size);
   std::free(buffer);
-  const size_t at = record.find("frame " + std::to_string(kFrames) + "\n");
+  const size_t at = record.rfind("frame " + std::to_string(kFrames) + "\n");
   ASSERT_NE(at, std::string::npos);
   EXPECT_EQ(record.substr(at, state.size()), state);
 }

@@ -58,8 +58,8 @@ void speed(bool was_active, double px, double py, double x, double y, double fal
 }
 
 // The first move (-1, 0, +1) of the path that stays clear of every threat
-// longest, preferring the move that brings the ship nearest `want`.
-int plan_move(const std::vector<Threat>& threats, int x0, double y0, int invulnerable, double want) {
+// longest; among equally safe moves the preferred one, then standing still.
+int plan_move(const std::vector<Threat>& threats, int x0, double y0, int invulnerable, int preferred) {
   // bad[k][x]: standing at x through frame k + 1's hit tests is a hit.
   static std::vector<uint8_t> bad, depth;
   constexpr int kW = kMaxX + 1;
@@ -87,18 +87,13 @@ int plan_move(const std::vector<Threat>& threats, int x0, double y0, int invulne
       depth[static_cast<size_t>(k) * kW + x] = static_cast<uint8_t>(best + 1);
     }
   }
-  int best_move = 0;
-  int best_depth = -1;
-  double best_distance = 0;
+  int best_move = preferred;
+  int best_depth = depth[static_cast<size_t>(1) * kW + clamp_x(x0 + preferred)];
   for (int m : {0, -1, 1}) {
-    const int x1 = clamp_x(x0 + m);
-    const int d = depth[static_cast<size_t>(1) * kW + x1];
-    // Standing still wins while the ship is within a pixel and a half.
-    const double distance = m == 0 && std::abs(x0 - want) <= 1.5 ? 0 : std::abs(x1 - want);
-    if (d > best_depth || (d == best_depth && distance < best_distance)) {
+    const int d = depth[static_cast<size_t>(1) * kW + clamp_x(x0 + m)];
+    if (d > best_depth) {
       best_move = m;
       best_depth = d;
-      best_distance = distance;
     }
   }
   return best_move;
@@ -209,7 +204,13 @@ int Player::stage_keys() {
 
   if (g.player_explosion != 0) return 0;  // no control while exploding
   int keys = 0;
-  const int move = plan_move(threats, x0, g.player_y, static_cast<int>(g.invulnerable_timer), want);
+  // Toward the aim: set off once it is a few pixels away (fewer than a shot
+  // may miss by), then go on until the ship is on it.
+  const double off = want - x0;
+  const double deadband = chosen ? std::min(3.0, chosen->tolerance) : 3.0;
+  if (heading_ != 0 && off * heading_ <= 0.5) heading_ = 0;
+  if (heading_ == 0 && std::abs(off) > deadband) heading_ = off > 0 ? 1 : -1;
+  const int move = plan_move(threats, x0, g.player_y, static_cast<int>(g.invulnerable_timer), heading_);
   if (move < 0) keys |= kLeft;
   if (move > 0) keys |= kRight;
   if (chosen && g.stage_clear == 0 && std::abs(x0 - aim(*chosen)) <= chosen->tolerance) keys |= kSpace;
@@ -247,10 +248,17 @@ Result play(long max_frames) {
   double last_lives = -1;
   Section current = Section::screen_setup;
   bool started = false;
+  int noted_level = 0, noted_stage = 0;
 
   host.on_present = [&](int frame) {
     if (is_stage_section(current) || current == Section::landing_loop) {
       const int level = static_cast<int>(g.level), stage = static_cast<int>(g.stage);
+      if (level != noted_level || stage != noted_stage) {
+        // A checkpoint in the record at the first frame of every stage.
+        lines << "at " << frame << " dump level stage lives score\n";
+        noted_level = level;
+        noted_stage = stage;
+      }
       if (level > result.highest_level || (level == result.highest_level && stage > result.highest_stage)) {
         result.highest_level = level;
         result.highest_stage = stage;
@@ -311,6 +319,7 @@ Result play(long max_frames) {
          << " stage " << result.highest_stage << ", score " << result.score << ", " << result.ships_lost
          << " ships lost, ended by " << result.how << ".\n";
   script << "frames " << result.frames << "\n" << lines.str();
+  script << "at " << result.frames << " dump score lives level stage galaxy_clean hof_score hof_rank\n";
   result.script = script.str();
   return result;
 }

@@ -31,6 +31,7 @@ class Player {
     double x = 0, y = 0;
   };
   Seen eshot_[11], enemy_[101], saucer_, fboss_;
+  int heading_ = 0;  // -1 or +1 while closing in on the aim, else 0
   int target_ = -1;  // the target aimed at (an id of targets()), kept while it lives
   long attract_frames_ = 0;
 };
