@@ -16,6 +16,16 @@ bool armoured_alien_fall(double i) {
   return false;
 }
 
+void armoured_alien_fire(double i) {
+  g.fire_roll = game_floor(random_number() * 1000 - 50 * g.level);
+  g.fire_slot = game_floor(random_number() * 5) + 1;
+  if (g.fire_roll == 2 && g.eshot_active(g.fire_slot) == 0) {
+    g.eshot_x(g.fire_slot) = g.enemy_x(i) + 4;
+    g.eshot_y(g.fire_slot) = g.enemy_y(i) + 9;
+    g.eshot_active(g.fire_slot) = 1;
+  }
+}
+
 void armoured_alien_hits() {
   for (g.i = 1; g.i <= g.enemy_count; g.i += 1) {
     const double i = g.i;

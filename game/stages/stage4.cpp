@@ -30,16 +30,7 @@ void formation_pass() {
     if (g.enemy_state(i) == 2) {
       if (armoured_alien_fall(i)) clear_test();
     }
-    if (g.enemy_state(i) == 1) {
-      // One in 1000 a frame at every level, into a random slot only when it is free.
-      g.fire_roll = game_floor(random_number() * 1000 - 50 * g.level);
-      g.fire_slot = game_floor(random_number() * kShotSlots) + 1;
-      if (g.fire_roll == 2 && g.eshot_active(g.fire_slot) == 0) {
-        g.eshot_x(g.fire_slot) = g.enemy_x(i) + 4;
-        g.eshot_y(g.fire_slot) = g.enemy_y(i) + 9;
-        g.eshot_active(g.fire_slot) = 1;
-      }
-    }
+    if (g.enemy_state(i) == 1) armoured_alien_fire(i);
   }
 }
 

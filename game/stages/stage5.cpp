@@ -25,16 +25,7 @@ void formation_pass() {
       formation_edge_rule(i);
     }
     if (g.enemy_state(i) == 2) armoured_alien_fall(i);
-    if (g.enemy_state(i) == 1) {
-      // The aliens fire during the intro too.
-      g.fire_roll = game_floor(random_number() * 1000 - 50 * g.level);
-      g.fire_slot = game_floor(random_number() * kShotSlots) + 1;
-      if (g.fire_roll == 2 && g.eshot_active(g.fire_slot) == 0) {
-        g.eshot_x(g.fire_slot) = g.enemy_x(i) + 4;
-        g.eshot_y(g.fire_slot) = g.enemy_y(i) + 9;
-        g.eshot_active(g.fire_slot) = 1;
-      }
-    }
+    if (g.enemy_state(i) == 1) armoured_alien_fire(i);  // the intro too
   }
 }
 

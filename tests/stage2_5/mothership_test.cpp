@@ -650,7 +650,6 @@ TEST_F(BossStage, Stage2ShowsTheComboStage5DoesNot) {
   EXPECT_FALSE(shows_text(shown(), 2, 19, "x"));
 }
 
-
 // --- the intro, further -----------------------------------------------------------------
 
 // In the intro an alien can be killed and a destroyed reactor's overlay
@@ -784,9 +783,7 @@ TEST_F(BossStage, EnemyShotsFallAndHitTheShipInTheStagesSlots) {
 // ship's box (strict bounds); each bullet that hits leaves the flight and the
 // others fly on.
 TEST_F(BossStage, BossBulletsAgainstTheShip) {
-  const struct {
-    int stage, size;
-  } stages[] = {{2, 5}, {5, 7}, {7, 10}};
+  const struct { int stage, size; } stages[] = {{2, 5}, {5, 7}, {7, 10}};
   const struct {
     double dx, dy;  // player corner minus bullet corner
     bool hits;
@@ -866,8 +863,11 @@ TEST_F(BossStage, BossBulletsAgainstTheShip) {
 TEST_P(Mothership, ReactorExplosionsAtTheirOwnPlaces) {
   const struct {
     bool left, right, center;
-  } cases[] = {{true, false, false}, {false, true, false}, {false, false, true},
-               {true, false, true},  {true, true, true}};
+  } cases[] = {{true, false, false},
+               {false, true, false},
+               {false, false, true},
+               {true, false, true},
+               {true, true, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "left " << c.left << " right " << c.right << " centre " << c.center);
     SetUp();

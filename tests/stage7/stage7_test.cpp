@@ -57,7 +57,7 @@ const LevelValues kLevels[] = {
 struct FightLog {
   int fast_rolls = 0, slow_rolls = 0, bursts = 0, bottom_bounces = 0;
   int slow_after_fast = 0;  // slow rolls met at the fast speed
-  int fast_bounces = 0;  // bounces that took up the fast speed
+  int fast_bounces = 0;     // bounces that took up the fast speed
   std::set<float> dys, dxs;
   int first_x_bounce = 0, first_y_bounce = 0;
 };
