@@ -197,7 +197,10 @@ class ProgramTest : public ::testing::Test {
       std::vector<std::string> e = {"DISPLAY=" + display_name_, kLeakSuppressions};
       e.insert(e.end(), env.begin(), env.end());
       auto p = std::make_unique<Process>(std::vector<std::string>{folder + "/valkore"}, e, "/");
-      if (attempt == 4 || p->wait_for(300ms) != kStatusPlatformFailed) return p;
+      // Started once its window is there, or once it has ended otherwise.
+      const auto end = Clock::now() + 10s;
+      while (p->running() && !game_window() && Clock::now() < end) std::this_thread::sleep_for(20ms);
+      if (attempt == 4 || p->wait_for(0ms) != kStatusPlatformFailed) return p;
     }
   }
 
