@@ -5,6 +5,9 @@
 
 #include <array>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <unordered_map>
 
 #include "platform/core/core_internal.h"
@@ -72,10 +75,74 @@ Image image_from_argb(int width, int height, const uint32_t* argb, const Palette
   return img;
 }
 
+namespace {
+
+// SDL_image's PNG and GIF readers do not notice the end of a file cut short:
+// libpng then reads the same stale bytes again and again, and the GIF reader
+// waits for the end of an extension forever; neither returns. So a PNG file
+// is decoded only when its chunks run whole up to IEND, and a GIF file only
+// when its blocks run whole up to the end of its first image; a file cut
+// short before that cannot be read. Other files go to the decoder as they are.
+bool png_cut_short(const std::string& b) {
+  size_t pos = 8;
+  while (b.size() - pos >= 12) {
+    uint64_t length = 0;
+    for (int k = 0; k < 4; ++k) length = length << 8 | static_cast<uint8_t>(b[pos + static_cast<size_t>(k)]);
+    if (length > b.size() - pos - 12) return true;
+    if (b.compare(pos + 4, 4, "IEND") == 0) return false;
+    pos += 12 + static_cast<size_t>(length);
+  }
+  return true;
+}
+
+bool gif_cut_short(const std::string& b) {
+  auto byte = [&](size_t at) { return static_cast<uint8_t>(b[at]); };
+  // Sub-blocks from `pos` up to and including the empty one; false when the
+  // file ends first.
+  auto skip_sub_blocks = [&](size_t& pos) {
+    while (pos < b.size()) {
+      const size_t n = byte(pos);
+      pos += 1 + n;
+      if (n == 0) return true;
+    }
+    return false;
+  };
+  if (b.size() < 13) return true;
+  size_t pos = 13;
+  if (byte(10) & 0x80) pos += 3u << ((byte(10) & 7) + 1);  // the global colour table
+  while (pos < b.size()) {
+    const uint8_t c = byte(pos++);
+    if (c == ';') return false;  // no image: the decoder says so itself
+    if (c == '!') {
+      ++pos;  // the extension's label
+      if (!skip_sub_blocks(pos)) return true;
+    } else if (c == ',') {
+      if (b.size() - pos < 10) return true;
+      const uint8_t flags = byte(pos + 8);
+      pos += 9;
+      if (flags & 0x80) pos += 3u << ((flags & 7) + 1);  // a local colour table
+      ++pos;                                             // the code size
+      return !skip_sub_blocks(pos);
+    }
+    // Any other byte is skipped, as the decoder skips it.
+  }
+  return true;
+}
+
+bool cut_short(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.compare(0, 8, "\x89PNG\r\n\x1a\n", 8) == 0) return png_cut_short(bytes);
+  if (bytes.compare(0, 6, "GIF87a") == 0 || bytes.compare(0, 6, "GIF89a") == 0) return gif_cut_short(bytes);
+  return false;
+}
+
+}  // namespace
 }  // namespace core
 
 Num load_picture(const std::string& path, const Loc loc) {
   statement(loc);
+  if (core::cut_short(path)) return -1;
   SDL_Surface* loaded = IMG_Load(path.c_str());
   if (!loaded) return -1;
   // 32-bit ARGB; the colour-keyed pixels of a palette picture come out with

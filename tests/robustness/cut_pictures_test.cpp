@@ -1,0 +1,93 @@
+// Picture files cut short at every length: loading never hangs and never
+// fails halfway. A PNG cut anywhere cannot be read (-1, no box); a GIF cut
+// short is refused or decoded into a well-formed picture (one whose first
+// image is whole loads).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless_host.h"
+#include "platform/platform.h"
+#include "tests/platform/picture_writers.h"
+#include "tests/robustness/robustness_support.h"
+
+namespace valkore::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CutPictures : public ::testing::Test {
+ protected:
+  void SetUp() override { start_headless(host_); }
+  // The whole file, then every shorter cut of it loaded in turn; the
+  // handles of the cuts that loaded.
+  std::vector<int> load_every_cut(const fs::path& whole, const fs::path& cut) {
+    const std::string bytes = read_file(whole);
+    EXPECT_LT(load_picture(whole.string()), -1);
+    std::vector<int> loaded;
+    for (size_t n = 0; n < bytes.size(); ++n) {
+      write_file(cut, bytes.substr(0, n));
+      const Num h = load_picture(cut.string());
+      if (h != -1) loaded.push_back(static_cast<int>(h));
+    }
+    EXPECT_TRUE(host_.boxes().empty());
+    return loaded;
+  }
+
+  Watchdog watchdog_{120};
+  TempDir dir_;
+  HeadlessHost host_;
+};
+
+const std::vector<Rgb> kColors = {{0, 0, 0}, {255, 85, 85}, {170, 170, 170}, {1, 2, 3}};
+
+std::vector<uint8_t> pattern(int w, int h) {
+  std::vector<uint8_t> px(static_cast<size_t>(w) * h);
+  for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(i % 4);
+  return px;
+}
+
+TEST_F(CutPictures, APngCutAnywhereCannotBeRead) {
+  const fs::path keyed = dir_.path() / "keyed.png", rgba = dir_.path() / "rgba.png";
+  testing::write_palette_png(keyed.string(), 12, 10, kColors, pattern(12, 10), 3);
+  testing::write_rgba_png(rgba.string(), 4, 3, std::vector<uint32_t>(12, 0x80FF8040));
+  EXPECT_TRUE(load_every_cut(keyed, dir_.path() / "cut.png").empty());
+  EXPECT_TRUE(load_every_cut(rgba, dir_.path() / "cut.png").empty());
+}
+
+TEST_F(CutPictures, AGifCutShortIsRefusedOrWellFormed) {
+  const fs::path gif = dir_.path() / "keyed.gif";
+  testing::write_gif(gif.string(), 30, 20, kColors, pattern(30, 20), 3);
+  const std::vector<int> loaded = load_every_cut(gif, dir_.path() / "cut.gif");
+  // Only the trailer missing: the image itself is whole and loads.
+  ASSERT_FALSE(loaded.empty());
+  for (int h : loaded) {
+    const Image* img = picture(h);
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(img->width, 30);
+    EXPECT_EQ(img->height, 20);
+    EXPECT_EQ(img->pixels.size(), 600u);
+  }
+}
+
+// Inputs the fuzzing found that once hung the loading; each must load as -1
+// at once.
+TEST_F(CutPictures, KeptFuzzInputsCannotBeRead) {
+  const std::vector<std::string> inputs = {
+      // A GIF that ends inside an extension before any image.
+      std::string("GIF89a\x06\x00\x05\x00\x00\x00\x00\x00\x00\x00!\x1a\x0a\x00\x00\x00\x0dIDR"
+                  "\xff\xff\xff\xff\xff\xaf\x00",
+                  33),
+  };
+  for (const std::string& bytes : inputs) {
+    write_file(dir_.path() / "kept", bytes);
+    EXPECT_EQ(load_picture((dir_.path() / "kept").string()), -1);
+  }
+  EXPECT_TRUE(host_.boxes().empty());
+}
+
+}  // namespace
+}  // namespace valkore::test
