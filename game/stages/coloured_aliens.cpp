@@ -45,9 +45,11 @@ bool coloured_alien_draw(double i) {
   return true;
 }
 
-void coloured_aliens_draw(bool clear_at_last) {
+void coloured_aliens_draw(AlienEnd end) {
   for (g.i = 1; g.i <= g.enemy_count; g.i += 1) {
-    if (coloured_alien_draw(g.i) && clear_at_last && g.enemies_left == 0) g.stage_clear = 1;
+    if (!coloured_alien_draw(g.i)) continue;
+    if (end == AlienEnd::clears_stage && g.enemies_left == 0) g.stage_clear = 1;
+    if (end == AlienEnd::counts_only) g.enemy_explosion(g.i) = 1;
   }
 }
 

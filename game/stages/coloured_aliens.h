@@ -18,9 +18,13 @@ void coloured_alien_hits();
 // drops by 1; returns true in that frame.
 bool coloured_alien_draw(double i);
 
-// coloured_alien_draw for slots 1..enemy_count; with clear_at_last, the end
-// of the last explosion sets stage_clear (stage 1).
-void coloured_aliens_draw(bool clear_at_last);
+// How the end of an alien's explosion counts in the stage.
+enum class AlienEnd {
+  clears_stage,   // stage 1: the end of the last explosion sets stage_clear
+  counts_only,    // stage 2: the counter goes back to 1; the clear test stands elsewhere
+};
+// coloured_alien_draw for slots 1..enemy_count.
+void coloured_aliens_draw(AlienEnd end);
 
 // --- the formation's sweep and sinking (stages 1 and 4) --------------------
 // For one live slot i, in the formation pass: the sweep by formation_dir / 3,

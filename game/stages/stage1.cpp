@@ -62,7 +62,7 @@ Section stage1_loop() {
   frame_clear();
   anim_clock_tick();
   starfield_step(StarFall::own_speed);
-  coloured_aliens_draw(true);
+  coloured_aliens_draw(AlienEnd::clears_stage);
   enemy_shots_draw();
   saucer_draw();
   if (stage_clear_flyoff()) return Section::stage_setup;

@@ -78,7 +78,7 @@ Section stage2_loop() {
   mothership_stage_clear_test();
   reactor_explosions();
   wreck_step();
-  coloured_aliens_draw(false);  // an alien's end only counts enemies_left down here
+  coloured_aliens_draw(AlienEnd::counts_only);
   enemy_shots_draw();
   bullets_draw(kStage2BurstSize, g.img_green_bullet);
   if (stage_clear_flyoff()) return Section::stage_setup;

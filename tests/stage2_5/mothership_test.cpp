@@ -953,5 +953,29 @@ TEST_F(BossStage, Stage5StrippedAliensFallWithoutSweepingOrTurning) {
   }
 }
 
+// Stage 2: the end of a coloured alien's explosion puts its counter back to
+// 1 in the same frame as the count-down of enemies_left; stage 1 leaves the
+// counter where it ended.
+TEST_F(BossStage, Stage2AlienExplosionEndResetsItsCounter) {
+  for (int stage : {1, 2}) {
+    SetUp();
+    start(stage, 1);
+    skip_intro();
+    empty_formation(2);
+    g.enemy_state(1) = 1;
+    g.invulnerable_timer = 100000;
+    shoot_alien_1();
+    ASSERT_TRUE(frame());
+    ASSERT_EQ(g.enemy_state(1), 2) << "stage " << stage;
+    frames_until([] { return g.enemies_left == 1; }, 100);
+    EXPECT_EQ(g.enemy_state(1), 0);
+    if (stage == 2) {
+      EXPECT_EQ(g.enemy_explosion(1), 1);
+    } else {
+      EXPECT_GT(g.enemy_explosion(1), 5.8);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace valkore::boss_test

@@ -15,8 +15,8 @@ struct ReplayCase {
 
 TEST_F(BossStage, ReplaysOfStages2And5) {
   const ReplayCase cases[] = {
-      {2, 1, 0x7ed28bb7d3255c2bull},  // mothership destroyed, aliens left
-      {2, 5, 0x1647cb3895f8d8d7ull},  // cleared
+      {2, 1, 0xb96356172a7ba190ull},  // mothership destroyed, aliens left
+      {2, 5, 0x7807d077b2709717ull},  // cleared
       {5, 1, 0xc983fd3a519fbacdull},  // still fighting
       {5, 5, 0x7630fb351ab9e206ull},  // game over
   };
