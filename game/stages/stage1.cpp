@@ -30,28 +30,12 @@ void formation_pass() {
   }
 }
 
-void enemy_shots() {
-  for (g.i = 1; g.i <= kShotSlots; g.i += 1) {
-    if (g.eshot_active(g.i) == 1) {
-      g.eshot_y(g.i) += 0.5 + g.level / 10;
-      if (g.eshot_y(g.i) > 300) g.eshot_active(g.i) = 0;
-    }
-    enemy_shot_hit_test(g.i);
-  }
-}
-
-void enemy_shots_draw() {
-  for (g.i = 1; g.i <= kShotSlots; g.i += 1) {
-    if (g.eshot_active(g.i) == 1) draw_image(g.img_enemy_shot, g.eshot_x(g.i), g.eshot_y(g.i));
-  }
-}
-
 }  // namespace
 
 Section stage1_loop() {
   timer_steps(false);
   formation_pass();
-  enemy_shots();
+  enemy_shots_fall(g.i, kShotSlots, 0.5 + g.level / 10);
   player_shot_step();
   coloured_alien_hits();
   saucer_step(SaucerHit::with_sound);
@@ -63,7 +47,7 @@ Section stage1_loop() {
   anim_clock_tick();
   starfield_step(StarFall::own_speed);
   coloured_aliens_draw(AlienEnd::clears_stage);
-  enemy_shots_draw();
+  enemy_shots_draw(g.i, kShotSlots);
   saucer_draw();
   if (stage_clear_flyoff()) return Section::stage_setup;
   if (ship_draw_or_death()) return Section::game_over;

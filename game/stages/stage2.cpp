@@ -34,30 +34,13 @@ void formation_pass() {
   }
 }
 
-void enemy_shots() {
-  for (g.j = 1; g.j <= kShotSlots; g.j += 1) {
-    const double j = g.j;
-    if (g.eshot_active(j) == 1) {
-      g.eshot_y(j) += 0.5 + g.level / 10;
-      if (g.eshot_y(j) > 300) g.eshot_active(j) = 0;
-    }
-    enemy_shot_hit_test(j);
-  }
-}
-
-void enemy_shots_draw() {
-  for (g.j = 1; g.j <= kShotSlots; g.j += 1) {
-    if (g.eshot_active(g.j) == 1) draw_image(g.img_enemy_shot, g.eshot_x(g.j), g.eshot_y(g.j));
-  }
-}
-
 }  // namespace
 
 Section stage2_loop() {
   // logic
   timer_steps(true);
   formation_pass();
-  enemy_shots();
+  enemy_shots_fall(g.j, kShotSlots, 0.5 + g.level / 10);
   burst_launch(stage2_burst());
   bullet_flight(kStage2BurstSize);
   burst_end_count(kStage2BurstSize);
@@ -79,7 +62,7 @@ Section stage2_loop() {
   reactor_explosions();
   wreck_step();
   coloured_aliens_draw(AlienEnd::counts_only);
-  enemy_shots_draw();
+  enemy_shots_draw(g.j, kShotSlots);
   bullets_draw(kStage2BurstSize, g.img_green_bullet);
   if (stage_clear_flyoff()) return Section::stage_setup;
   if (ship_draw_or_death()) return Section::game_over;

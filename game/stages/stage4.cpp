@@ -34,30 +34,13 @@ void formation_pass() {
   }
 }
 
-void enemy_shots() {
-  for (g.j = 1; g.j <= kShotSlots; g.j += 1) {
-    const double j = g.j;
-    if (g.eshot_active(j) == 1) {
-      g.eshot_y(j) += 0.6 + g.level / 20;
-      if (g.eshot_y(j) > 300) g.eshot_active(j) = 0;
-    }
-    enemy_shot_hit_test(j);
-  }
-}
-
-void enemy_shots_draw() {
-  for (g.j = 1; g.j <= kShotSlots; g.j += 1) {
-    if (g.eshot_active(g.j) == 1) draw_image(g.img_enemy_shot, g.eshot_x(g.j), g.eshot_y(g.j));
-  }
-}
-
 }  // namespace
 
 Section stage4_loop() {
   // Logic. Nothing here reads the countdown: the aliens move and fire at once.
   timer_steps(false);
   formation_pass();
-  enemy_shots();
+  enemy_shots_fall(g.j, kShotSlots, 0.6 + g.level / 20);
   player_shot_step();  // the shot rises before it is tested
   armoured_alien_hits();
   saucer_step(SaucerHit::silent);
@@ -69,7 +52,7 @@ Section stage4_loop() {
   anim_clock_tick();
   starfield_step(StarFall::own_speed);
   armoured_alien_draw(clear_test);
-  enemy_shots_draw();
+  enemy_shots_draw(g.j, kShotSlots);
   saucer_draw();
   if (stage_clear_flyoff()) return Section::stage_setup;
   if (ship_draw_or_death()) return Section::game_over;

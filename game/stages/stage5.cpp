@@ -29,31 +29,13 @@ void formation_pass() {
   }
 }
 
-// The shots fall a fixed 0.8 a frame at every level.
-void enemy_shots() {
-  for (g.j = 1; g.j <= kShotSlots; g.j += 1) {
-    const double j = g.j;
-    if (g.eshot_active(j) == 1) {
-      g.eshot_y(j) += 0.8;
-      if (g.eshot_y(j) > 300) g.eshot_active(j) = 0;
-    }
-    enemy_shot_hit_test(j);
-  }
-}
-
-void enemy_shots_draw() {
-  for (g.j = 1; g.j <= kShotSlots; g.j += 1) {
-    if (g.eshot_active(g.j) == 1) draw_image(g.img_enemy_shot, g.eshot_x(g.j), g.eshot_y(g.j));
-  }
-}
-
 }  // namespace
 
 Section stage5_loop() {
   // logic
   timer_steps(true);
   formation_pass();
-  enemy_shots();
+  enemy_shots_fall(g.j, kShotSlots, 0.8);  // a fixed 0.8 a frame at every level
   burst_launch(stage5_burst());
   bullet_flight(kStage5BurstSize);
   burst_end_count(kStage5BurstSize);
@@ -75,7 +57,7 @@ Section stage5_loop() {
   reactor_explosions();
   wreck_step();
   armoured_alien_draw();  // an alien's end only counts enemies_left down here
-  enemy_shots_draw();
+  enemy_shots_draw(g.j, kShotSlots);
   bullets_draw(kStage5BurstSize, g.img_green_bullet);
   if (stage_clear_flyoff()) return Section::stage_setup;
   if (ship_draw_or_death()) return Section::game_over;

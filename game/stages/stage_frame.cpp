@@ -56,6 +56,22 @@ void boss_bullet_hit_test(int burst_size) {
   }
 }
 
+void enemy_shots_fall(Num& counter, int slots, double fall) {
+  for (counter = 1; counter <= slots; counter += 1) {
+    if (g.eshot_active(counter) == 1) {
+      g.eshot_y(counter) += fall;
+      if (g.eshot_y(counter) > 300) g.eshot_active(counter) = 0;
+    }
+    enemy_shot_hit_test(counter);
+  }
+}
+
+void enemy_shots_draw(Num& counter, int slots) {
+  for (counter = 1; counter <= slots; counter += 1) {
+    if (g.eshot_active(counter) == 1) draw_image(g.img_enemy_shot, g.eshot_x(counter), g.eshot_y(counter));
+  }
+}
+
 void player_shot_step() {
   if (g.shot_active != 1) return;
   g.shot_y -= 2;

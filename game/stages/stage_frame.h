@@ -22,6 +22,12 @@ void enemy_shot_hit_test(double i);
 // The bullets 1..burst_size of a burst against the ship.
 void boss_bullet_hit_test(int burst_size);
 
+// The falling enemy shots of stages 1, 2, 4 and 5, slots 1..slots in order,
+// counted with the stage's own work value (i or j): a shot in flight falls
+// by `fall` and is freed below y 300, then enemy_shot_hit_test for the slot.
+void enemy_shots_fall(Num& counter, int slots, double fall);
+void enemy_shots_draw(Num& counter, int slots);
+
 void player_shot_step();
 void player_controls();
 void music_toggle();
