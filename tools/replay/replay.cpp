@@ -264,6 +264,23 @@ int run_game_in(HeadlessHost& host, const fs::path& root) {
   return host.frames_presented();
 }
 
+double memory_floor_seconds(int frames) {
+  std::vector<uint8_t> image(static_cast<size_t>(kScreenWidth) * kScreenHeight);
+  std::vector<uint32_t> surface(static_cast<size_t>(kScreenWidth) * kScreenHeight * 4);
+  double best = 1e9;
+  for (int round = 0; round < 5; ++round) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int f = 0; f < 1000; ++f) {
+      std::fill(image.begin(), image.end(), static_cast<uint8_t>(f));
+      std::fill(surface.begin(), surface.end(), static_cast<uint32_t>(f));
+      // Keep every fill: the buffers count as read here.
+      asm volatile("" : : "r"(image.data()), "r"(surface.data()) : "memory");
+    }
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 1000);
+  }
+  return best * frames;
+}
+
 int run_script(const Script& script, const Options& options) {
   std::FILE* out = options.timedemo ? nullptr : options.out;
   int status = 0;
@@ -349,6 +366,9 @@ int run_script(const Script& script, const Options& options) {
   } else {
     std::fprintf(options.out, "timedemo %d frames %.3f s %.1f fps\n", frames, seconds,
                  seconds > 0 ? frames / seconds : 0.0);
+    const double floor = memory_floor_seconds(frames);
+    std::fprintf(options.out, "floor %d fills %.3f s %.1f fps, frame/floor %.2f\n", frames, floor,
+                 floor > 0 ? frames / floor : 0.0, floor > 0 ? seconds / floor : 0.0);
   }
   std::fflush(options.out);
   return status;

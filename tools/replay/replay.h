@@ -81,6 +81,11 @@ bool write_png(const std::filesystem::path& file, const Image& image);
 // run_game() until the game stops. Returns the frames presented.
 int run_game_in(HeadlessHost& host, const std::filesystem::path& root);
 
+// The floor that memory sets on `frames` frames: the seconds that plain
+// fills of the bytes a frame writes take, the 320 by 300 image and the
+// doubled 640 by 600 32-bit surface (the best of five rounds of 1000 fills).
+double memory_floor_seconds(int frames);
+
 struct Options {
   bool timedemo = false;
   std::FILE* out = stdout;  // the printed record (not used by a timedemo)
