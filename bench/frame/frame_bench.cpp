@@ -123,7 +123,7 @@ void drawing_blocks() {
   frame_clear();
   anim_clock_tick();
   starfield_step(StarFall::own_speed);
-  coloured_aliens_draw(true);
+  coloured_aliens_draw(AlienEnd::clears_stage);
   for (g.i = 1; g.i <= 7; g.i += 1)
     if (g.eshot_active(g.i) == 1) draw_image(g.img_enemy_shot, g.eshot_x(g.i), g.eshot_y(g.i));
   saucer_draw();

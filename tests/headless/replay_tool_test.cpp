@@ -309,7 +309,18 @@ TEST_F(ReplayProgram, TimedemoPrintsOnlyItsMeasure) {
   EXPECT_GE(seconds, 0);
   EXPECT_GT(fps, 0);
   EXPECT_EQ(tail, '\n');
-  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1);
+  // Then the floor that memory sets on as many frames, and the ratio.
+  const size_t second = r.out.find('\n') + 1;
+  int fills = 0;
+  double floor_seconds = -1, floor_fps = -1, ratio = -1;
+  EXPECT_EQ(std::sscanf(r.out.c_str() + second, "floor %d fills %lf s %lf fps, frame/floor %lf", &fills,
+                        &floor_seconds, &floor_fps, &ratio),
+            4)
+      << r.out;
+  EXPECT_EQ(fills, 40);
+  EXPECT_GT(floor_fps, 0);
+  EXPECT_GT(ratio, 0);
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2);
 }
 
 }  // namespace
