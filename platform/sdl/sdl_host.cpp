@@ -117,6 +117,7 @@ void SdlHost::present_pass() {
       }
       snapshot_wanted_ = true;
       update_attention();
+      cv_.notify_all();  // a game asleep in a wait takes the snapshot too
     }
   }
   if (handover || snapshot) {

@@ -373,6 +373,59 @@ TEST_F(ProgramTest, ShowsTheCheckScreenFirstAndEndsOnEscInTheAttractPages) {
   EXPECT_EQ(game->wait_for(5s), 0);
 }
 
+// Until the game presents its first frame the platform thread shows the
+// screen image itself, also while the game waits: each "OK" of the check
+// screen shows as soon as it is printed, one a second, and the last one
+// stays a second before the attract pages.
+TEST_F(ProgramTest, CheckScreenShowsEachAnswerWhileTheGameWaits) {
+  const Reference& ref = reference();
+  // The pictures that stand a second each (no "OK", then one to four): the
+  // screen image at each of the headless game's waits.
+  struct WaitRecorder : HeadlessHost {
+    std::vector<Image> waits;
+    void sleep_ms(double ms) override {
+      if (ms >= 1000) waits.push_back(screen_image());
+      HeadlessHost::sleep_ms(ms);
+    }
+  } host;
+  host.on_present = [&](int) { host.request_stop(); };
+  reset_world();
+  platform_start(&host);
+  run_game();
+  platform_start(nullptr);
+  const std::vector<Image>& steps = host.waits;
+  ASSERT_EQ(steps.size(), 5u);
+  auto game = start({"SDL_AUDIODRIVER=dummy"});
+  ASSERT_NE(wait_for_window(10s), 0u) << "no window";
+  std::vector<std::optional<Clock::time_point>> first_seen(steps.size()), last_seen(steps.size());
+  const auto end = Clock::now() + 12s;
+  bool attract = false;
+  while (!attract && Clock::now() < end && game->running()) {
+    const Shot shot = screenshot();
+    const auto now = Clock::now();
+    if (shot.pixels.empty() || all_black(shot)) continue;
+    size_t i = 0;
+    while (i < steps.size() && !shows_doubled(shot, steps[i])) ++i;
+    if (i < steps.size()) {
+      if (!first_seen[i]) first_seen[i] = now;
+      last_seen[i] = now;
+    } else if (std::none_of(ref.check_screens.begin(), ref.check_screens.end(),
+                            [&](const Image& img) { return shows_doubled(shot, img); })) {
+      attract = true;
+    }
+  }
+  ASSERT_TRUE(attract) << "no attract page";
+  for (size_t i = 0; i < steps.size(); ++i) ASSERT_TRUE(first_seen[i]) << "step " << i << " never shown";
+  const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  for (size_t i = 1; i < steps.size(); ++i) {
+    EXPECT_NEAR(ms(*first_seen[i] - *first_seen[i - 1]), 1000, 300) << "step " << i;
+  }
+  EXPECT_GT(ms(*last_seen[4] - *first_seen[4]), 600) << "the fourth OK did not stay";
+  xdotool({"windowfocus", std::to_string(game_window())});
+  tap("Escape");
+  EXPECT_EQ(game->wait_for(5s), 0);
+}
+
 TEST_F(ProgramTest, CloseButtonAndCtrlBreakEndTheProgram) {
   for (const bool close_button : {true, false}) {
     SCOPED_TRACE(close_button ? "close button" : "Ctrl+Break");
