@@ -2,6 +2,7 @@
 // and stretched, with clipping at every edge.
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "platform/core/core_internal.h"
 #include "platform/core/errors.h"
@@ -10,13 +11,15 @@ namespace valkore {
 
 using core::state;
 
-Num create_image(Num width, Num height, const Loc loc) {
+Num create_image(Num width, Num height, const Loc loc) try {
   statement(loc);
   Image img;
   img.width = static_cast<int>(std::clamp<int64_t>(to_int(width), 0, 1 << 14));
   img.height = static_cast<int>(std::clamp<int64_t>(to_int(height), 0, 1 << 14));
   img.pixels.assign(static_cast<size_t>(img.width) * img.height, 0);
   return core::add_image(std::move(img));
+} catch (const std::bad_alloc&) {
+  critical_error(kMemImage);
 }
 
 void set_screen_image(Num handle, const Loc loc) {

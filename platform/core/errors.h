@@ -21,7 +21,12 @@ const char* error_description(int number);
 void raise_error(int number, const std::source_location& loc);
 
 // Exhausted memory: the "Out of memory" box with its number 1..17, then the
-// program ends with status 0.
+// program ends with status 0. The number tells which allocation failed:
+inline constexpr int kMemImage = 1;    // an image (create_image)
+inline constexpr int kMemPicture = 2;  // a decoded picture (load_picture)
+inline constexpr int kMemSound = 3;    // a decoded sound (load_sound)
+inline constexpr int kMemFile = 4;     // a text file's contents (open_file, write_text_to_file)
+inline constexpr int kMemText = 5;     // any other: the texts the game makes
 [[noreturn]] void critical_error(int number);
 
 }  // namespace valkore

@@ -1,7 +1,9 @@
 // Keys and sounds: the core only forwards them to the host.
 #include <limits>
+#include <new>
 
 #include "platform/core/core_internal.h"
+#include "platform/core/errors.h"
 
 namespace valkore {
 namespace {
@@ -24,9 +26,11 @@ std::string read_key(const Loc loc) {
   return current_host()->read_key();
 }
 
-Num load_sound(const std::string& path, const Loc loc) {
+Num load_sound(const std::string& path, const Loc loc) try {
   statement(loc);
   return current_host()->load_sound(path);
+} catch (const std::bad_alloc&) {
+  critical_error(kMemSound);
 }
 
 void play_sound(Num handle, const Loc loc) {

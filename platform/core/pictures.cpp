@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <string>
 #include <unordered_map>
 
@@ -140,7 +141,8 @@ bool cut_short(const std::string& path) {
 }  // namespace
 }  // namespace core
 
-Num load_picture(const std::string& path, const Loc loc) {
+// A picture too large for the memory left is the critical error.
+Num load_picture(const std::string& path, const Loc loc) try {
   statement(loc);
   if (core::cut_short(path)) return -1;
   SDL_Surface* loaded = IMG_Load(path.c_str());
@@ -173,6 +175,8 @@ Num load_picture(const std::string& path, const Loc loc) {
   const int w = argb->w, h = argb->h;
   SDL_FreeSurface(argb);
   return core::add_image(core::image_from_argb(w, h, pixels.data(), vga_palette()));
+} catch (const std::bad_alloc&) {
+  critical_error(kMemPicture);
 }
 
 }  // namespace valkore

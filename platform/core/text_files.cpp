@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <string>
 
 #include "platform/core/core_internal.h"
@@ -250,7 +251,7 @@ bool read_number_field(std::string_view text, size_t& pos, float& value) {
 
 }  // namespace
 
-void open_file(const std::string& path, FileMode mode, Num file_number, const Loc loc) {
+void open_file(const std::string& path, FileMode mode, Num file_number, const Loc loc) try {
   statement(loc);
   OpenFile* f = entry(file_number);
   if (!f) {
@@ -263,9 +264,11 @@ void open_file(const std::string& path, FileMode mode, Num file_number, const Lo
   } else {
     open_for_writing(*f, path, loc);
   }
+} catch (const std::bad_alloc&) {
+  critical_error(kMemFile);
 }
 
-Num read_number_from_file(Num file_number, const Loc loc) {
+Num read_number_from_file(Num file_number, const Loc loc) try {
   statement(loc);
   OpenFile* f = entry(file_number);
   if (!f || f->kind != OpenFile::Kind::reading) {
@@ -278,9 +281,11 @@ Num read_number_from_file(Num file_number, const Loc loc) {
     return 0;
   }
   return value;
+} catch (const std::bad_alloc&) {
+  critical_error(kMemFile);
 }
 
-void write_text_to_file(Num file_number, Num value, const Loc loc) {
+void write_text_to_file(Num file_number, Num value, const Loc loc) try {
   statement(loc);
   OpenFile* f = entry(file_number);
   if (!f || f->kind != OpenFile::Kind::writing) {
@@ -290,6 +295,8 @@ void write_text_to_file(Num file_number, Num value, const Loc loc) {
   const std::string line = number_to_text(value) + " \r\n";
   write_all(f->out, line);
   f->written += line;
+} catch (const std::bad_alloc&) {
+  critical_error(kMemFile);
 }
 
 void close_file(Num file_number, const Loc loc) {

@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <thread>
 
+#include "platform/core/errors.h"
 #include "platform/platform.h"
 #include "platform/sdl/box_font.h"
 
@@ -66,6 +68,8 @@ int SdlHost::run(const std::function<void()>& game) {
       game();
     } catch (const GameStop&) {
       // the stop unwound the game
+    } catch (const std::bad_alloc&) {
+      valkore::critical_error(kMemText);  // never returns: the program ends
     }
     game_done_ = true;
   });

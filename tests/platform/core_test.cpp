@@ -1,6 +1,10 @@
 // Runtime errors, the statement boundary, the slot table's error 9, frame
 // pacing and the operations the core hands on to the host.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <new>
 
 #include "platform/core/core_internal.h"
 #include "platform/core/errors.h"
@@ -81,6 +85,39 @@ TEST(SlotTable, BadSubscriptRaisesNineSkipsTheStoreReadsSlotZero) {
   const SlotTable<3>& ct = t;
   EXPECT_EQ(static_cast<double>(ct(5)), 7);
   EXPECT_EQ(host.boxes.size(), 4u);
+}
+
+// In a process of its own: the critical number raised by an image that
+// does not fit in the little address space left.
+int critical_number_of_a_huge_image() {
+  FakeHost host;
+  testing::start_with_screen(host);
+  rlimit limit{};
+  limit.rlim_cur = limit.rlim_max = 64u << 20;
+  setrlimit(RLIMIT_AS, &limit);
+  try {
+    create_image(16384, 16384);
+  } catch (const GameStop&) {
+    return host.critical;
+  }
+  return 99;
+}
+
+// Memory that runs out in an allocation of the platform is the critical
+// error, numbered by what was being allocated; the program then ends.
+TEST(CriticalError, ExhaustedMemoryShowsTheNumberOfTheAllocation) {
+  struct NoMemoryForSounds : FakeHost {
+    int load_sound(const std::string&) override { throw std::bad_alloc(); }
+  } host;
+  testing::start_with_screen(host);
+  EXPECT_THROW(load_sound("big.wav"), GameStop);
+  EXPECT_EQ(host.critical, kMemSound);
+  EXPECT_TRUE(host.boxes.empty());
+#if !defined(__SANITIZE_ADDRESS__)
+  // A real allocation that fails: an image larger than the address space
+  // left to the process.
+  EXPECT_EXIT(std::_Exit(critical_number_of_a_huge_image()), ::testing::ExitedWithCode(kMemImage), "");
+#endif
 }
 
 class Pacing : public ::testing::Test {

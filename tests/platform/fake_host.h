@@ -24,6 +24,7 @@ class FakeHost : public Host {
   bool answer_yes = true;
   int polls = 0;
   int presents = 0;
+  int critical = 0;  // the number of the critical error, once raised
   std::vector<int> held;
   std::vector<std::string> typed;
   std::vector<std::string> sound_calls;
@@ -57,7 +58,10 @@ class FakeHost : public Host {
     if (!answer_yes) throw GameStop{};
     return true;
   }
-  [[noreturn]] void critical_error(int) override { throw GameStop{}; }
+  [[noreturn]] void critical_error(int number) override {
+    critical = number;
+    throw GameStop{};
+  }
 };
 
 // Starts the core on a fresh FakeHost with a 320x300 screen, as the game's

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <new>
 #include <thread>
 
 #include "platform/platform.h"
@@ -191,6 +192,15 @@ TEST_F(SdlHostTest, CriticalBoxEndsTheProgramWithStatus0) {
   EXPECT_EXIT(run([] {
                 later([] { press(SDLK_RETURN, 0, 13); });
                 current_host()->critical_error(5);
+              }),
+              ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(SdlHostTest, MemoryRunningOutInTheGameIsTheCriticalBox) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(run([] {
+                later([] { press(SDLK_RETURN, 0, 13); });
+                throw std::bad_alloc();
               }),
               ::testing::ExitedWithCode(0), "");
 }
