@@ -12,6 +12,7 @@
 #include "game/state/state.h"
 #include "platform/platform.h"
 #include "tests/platform/picture_writers.h"
+#include "tools/autoplay/autoplay.h"
 
 namespace valkore::test {
 
@@ -151,14 +152,20 @@ PlayStats play(HeadlessHost& host, const PlayOptions& o) {
   PlayStats stats;
 
   const int held_keys[] = {kKeyLeft, kKeyRight, kKeySpace};
+  const int autoplay_bits[] = {autoplay::kLeft, autoplay::kRight, autoplay::kSpace};
   bool held[3] = {false, false, false};
   bool esc_held = false;
-  int pause_polls = 0;
+  autoplay::Player player;
+  Section running = Section::screen_setup;  // the section that presents
   host.on_present = [&](int) {
+    const int chosen = o.autoplay ? player.choose(running) : 0;  // once a frame: it tracks speeds
     for (int k = 0; k < 3; ++k) {
-      if (!chance(o.press_chance)) continue;
-      held[k] ? host.release(held_keys[k]) : host.press(held_keys[k]);
-      held[k] = !held[k];
+      bool want = held[k];
+      if (o.autoplay) want = (chosen & autoplay_bits[k]) != 0;
+      if (chance(o.press_chance)) want = !want;
+      if (want == held[k]) continue;
+      want ? host.press(held_keys[k]) : host.release(held_keys[k]);
+      held[k] = want;
     }
     if (esc_held) {
       host.release(kKeyEsc);
@@ -171,21 +178,25 @@ PlayStats play(HeadlessHost& host, const PlayOptions& o) {
       static const char typed[] = "ssS x1\x1b";
       host.type(std::string(1, typed[rng() % (sizeof typed - 1)]));
     }
-    if (o.allow_pause && chance(1.0 / 5000)) {
-      host.press_pause();
-      pause_polls = 0;
-    }
+    if (o.allow_pause && chance(1.0 / 5000)) host.press_pause();
   };
-  // A pause is held for a while, then a key press ends it.
+  // The game is held at its next statement boundary, where a key press ends
+  // the pause (the headless host has no time to pass while it holds).
   host.on_poll = [&] {
-    if (host.paused() && ++pause_polls > 50) host.press(kKeySpace);
+    if (host.paused()) host.press(kKeySpace);
   };
 
   platform_start(&host);
   reset_world();
+  int back_at_new_game = -1;  // the frame count when the last ended game handed back
   try {
     Section s = Section::screen_setup;
     while (host.frames_presented() < o.max_frames) {
+      if (s == Section::new_game && stats.games > 0) back_at_new_game = host.frames_presented();
+      if (o.games > 0 && stats.games >= o.games && back_at_new_game >= 0 &&
+          host.frames_presented() >= back_at_new_game + 100)
+        break;
+      if (s == Section::takeoff_loop && o.one_life) g.lives = 1;
       if (s == Section::stage_setup) {
         if (chance(o.warp_chance)) {
           g.level = static_cast<double>(1 + rng() % 5);
@@ -196,7 +207,9 @@ PlayStats play(HeadlessHost& host, const PlayOptions& o) {
         stats.max_level = std::max(stats.max_level, static_cast<int>(g.level));
       }
       if (s == Section::game_over) ++stats.games;
+      running = s;
       s = run_section(s);
+      if (s == Section::boot_screen) stats.boxes_at_boot = host.boxes().size();
       if (o.after_section) o.after_section(s);
     }
   } catch (const GameStop&) {
