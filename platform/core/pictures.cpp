@@ -83,7 +83,10 @@ namespace {
 // waits for the end of an extension forever; neither returns. So a PNG file
 // is decoded only when its chunks run whole up to IEND, and a GIF file only
 // when its blocks run whole up to the end of its first image; a file cut
-// short before that cannot be read. Other files go to the decoder as they are.
+// short before that cannot be read. The GIF reader also writes through a
+// picture it could not make: a first image of no width or height, or 16384
+// or more pixels wide (more than an SDL surface takes), cannot be read
+// either. Other files go to the decoder as they are.
 bool png_cut_short(const std::string& b) {
   size_t pos = 8;
   while (b.size() - pos >= 12) {
@@ -96,7 +99,7 @@ bool png_cut_short(const std::string& b) {
   return true;
 }
 
-bool gif_cut_short(const std::string& b) {
+bool gif_unreadable(const std::string& b) {
   auto byte = [&](size_t at) { return static_cast<uint8_t>(b[at]); };
   // Sub-blocks from `pos` up to and including the empty one; false when the
   // file ends first.
@@ -119,6 +122,8 @@ bool gif_cut_short(const std::string& b) {
       if (!skip_sub_blocks(pos)) return true;
     } else if (c == ',') {
       if (b.size() - pos < 10) return true;
+      const int width = byte(pos + 4) | byte(pos + 5) << 8, height = byte(pos + 6) | byte(pos + 7) << 8;
+      if (width == 0 || height == 0 || width >= 16384) return true;
       const uint8_t flags = byte(pos + 8);
       pos += 9;
       if (flags & 0x80) pos += 3u << ((flags & 7) + 1);  // a local colour table
@@ -130,11 +135,11 @@ bool gif_cut_short(const std::string& b) {
   return true;
 }
 
-bool cut_short(const std::string& path) {
+bool unreadable(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (bytes.compare(0, 8, "\x89PNG\r\n\x1a\n", 8) == 0) return png_cut_short(bytes);
-  if (bytes.compare(0, 6, "GIF87a") == 0 || bytes.compare(0, 6, "GIF89a") == 0) return gif_cut_short(bytes);
+  if (bytes.compare(0, 6, "GIF87a") == 0 || bytes.compare(0, 6, "GIF89a") == 0) return gif_unreadable(bytes);
   return false;
 }
 
@@ -144,7 +149,7 @@ bool cut_short(const std::string& path) {
 // A picture too large for the memory left is the critical error.
 Num load_picture(const std::string& path, const Loc loc) try {
   statement(loc);
-  if (core::cut_short(path)) return -1;
+  if (core::unreadable(path)) return -1;
   SDL_Surface* loaded = IMG_Load(path.c_str());
   if (!loaded) return -1;
   // 32-bit ARGB; the colour-keyed pixels of a palette picture come out with

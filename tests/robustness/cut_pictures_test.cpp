@@ -1,7 +1,7 @@
-// Picture files cut short at every length: loading never hangs and never
-// fails halfway. A PNG cut anywhere cannot be read (-1, no box); a GIF cut
-// short is refused or decoded into a well-formed picture (one whose first
-// image is whole loads).
+// Picture files cut short at every length, and GIF images the decoder
+// cannot make: loading never hangs and never crashes. A PNG cut anywhere
+// cannot be read (-1, no box); a GIF cut short is refused or decoded into a
+// well-formed picture (one whose first image is whole loads).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -71,6 +71,46 @@ TEST_F(CutPictures, AGifCutShortIsRefusedOrWellFormed) {
     EXPECT_EQ(img->height, 20);
     EXPECT_EQ(img->pixels.size(), 600u);
   }
+}
+
+// A GIF of a logical screen and one image descriptor of the given size,
+// with a few bytes of image data.
+std::string gif_with_image(int screen_w, int screen_h, int w, int h) {
+  auto le16 = [](int v) { return std::string{static_cast<char>(v & 255), static_cast<char>(v >> 8 & 255)}; };
+  std::string b = "GIF89a" + le16(screen_w) + le16(screen_h) + std::string("\xf7\0\0", 3) + std::string(768, '\0');
+  b += "," + le16(0) + le16(0) + le16(w) + le16(h) + std::string(1, '\0');
+  b += std::string("\x08\x02\x00\x01\x00;", 6);
+  return b;
+}
+
+// The GIF decoder writes through a picture it could not make: such a file
+// cannot be read.
+TEST_F(CutPictures, AGifWhoseImageCannotBeMadeCannotBeRead) {
+  struct Case {
+    const char* name;
+    int screen_w, screen_h, w, h;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"no height (found by fuzzing)", 6, 5, 8448, 0, false},
+      {"no width", 6, 5, 0, 5, false},
+      {"16384 wide", 16384, 1, 16384, 1, false},
+      {"65535 square", 6, 5, 65535, 65535, false},
+      {"16383 wide", 16383, 1, 16383, 1, true},
+      {"larger than its screen", 6, 5, 7, 6, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(dir_.path() / "image.gif", gif_with_image(c.screen_w, c.screen_h, c.w, c.h));
+    const Num h = load_picture((dir_.path() / "image.gif").string());
+    if (c.loads) {
+      ASSERT_LT(h, -1);
+      EXPECT_EQ(picture(static_cast<int>(h))->width, c.w);
+    } else {
+      EXPECT_EQ(h, -1);
+    }
+  }
+  EXPECT_TRUE(host_.boxes().empty());
 }
 
 // Inputs the fuzzing found that once hung the loading; each must load as -1
