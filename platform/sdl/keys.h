@@ -34,7 +34,6 @@ class TypedKeyQueue {
   // The oldest key, or the empty text.
   std::string pop();
   size_t size() const { return count_; }
-  void clear() { count_ = 0; }
 
  private:
   std::string keys_[kCapacity];

@@ -87,6 +87,7 @@ TEST(SlotTable, BadSubscriptRaisesNineSkipsTheStoreReadsSlotZero) {
   EXPECT_EQ(host.boxes.size(), 4u);
 }
 
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's allocator ends the process itself
 // In a process of its own: the critical number raised by an image that
 // does not fit in the little address space left.
 int critical_number_of_a_huge_image() {
@@ -102,6 +103,7 @@ int critical_number_of_a_huge_image() {
   }
   return 99;
 }
+#endif
 
 // Memory that runs out in an allocation of the platform is the critical
 // error, numbered by what was being allocated; the program then ends.
