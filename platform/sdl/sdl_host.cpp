@@ -25,7 +25,9 @@ SdlHost::~SdlHost() { shut_down(); }
 
 bool SdlHost::start() {
   std::lock_guard sdl(sdl_mutex_);
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) < 0) return false;
+  // No SDL_INIT_TIMER: the host keeps its own clock and sleeps itself, and
+  // SDL's timer thread would wake every millisecond for nothing.
+  if (SDL_Init(SDL_INIT_VIDEO) < 0) return false;
   sdl_started_ = true;
   SDL_WM_SetCaption("Untitled", "Untitled");
   surface_ = SDL_SetVideoMode(kWindowWidth, kWindowHeight, 32, kVideoFlags);
@@ -107,21 +109,26 @@ void SdlHost::present_pass() {
   Palette palette;
   bool handover = false, snapshot = false;
   {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (handed_over_ || box_.open) return;
+    if (!handover_pending_) {
+      // The screen as it is now: the game thread takes it at its next
+      // statement boundary, at once when it is asleep in a wait. A game busy
+      // for longer has it shown by a later pass.
+      snapshot_wanted_ = true;
+      update_attention();
+      cv_.notify_all();
+      cv_.wait_for(lock, std::chrono::milliseconds(15),
+                   [&] { return snapshot_ready_ || handover_pending_ || stop_requested_ || game_done_; });
+    }
     if (handover_pending_) {
       frame = std::move(handover_frame_);
       palette = handover_palette_;
       handover = true;
-    } else {
-      if (snapshot_ready_) {
-        frame = std::move(snapshot_);
-        snapshot_ready_ = false;
-        snapshot = true;
-      }
-      snapshot_wanted_ = true;
-      update_attention();
-      cv_.notify_all();  // a game asleep in a wait takes the snapshot too
+    } else if (snapshot_ready_) {
+      frame = std::move(snapshot_);
+      snapshot_ready_ = false;
+      snapshot = true;
     }
   }
   if (handover || snapshot) {
@@ -299,6 +306,7 @@ void SdlHost::take_snapshot() {
   snapshot_wanted_ = false;
   snapshot_ready_ = true;
   update_attention();
+  cv_.notify_all();  // the platform thread waits for it
 }
 
 void SdlHost::poll() {
@@ -481,7 +489,10 @@ void SdlHost::present_locked(const Image& picture, const Palette& palette) {
   const bool same = surface_current_ && picture.width == shown_.width && picture.height == shown_.height &&
                     palette == shown_palette_ && picture.pixels == shown_.pixels;
   if (!same) {
-    convert(picture, palette);
+    // Only the rows that differ from what the surface shows are converted.
+    const bool rows_shown = surface_current_ && &picture != &shown_ && picture.width == shown_.width &&
+                            picture.height == shown_.height && palette == shown_palette_;
+    convert(picture, palette, rows_shown ? &shown_ : nullptr);
     if (&picture != &shown_) {
       shown_.width = picture.width;
       shown_.height = picture.height;
@@ -494,7 +505,7 @@ void SdlHost::present_locked(const Image& picture, const Palette& palette) {
   SDL_UpdateRect(surface_, 0, 0, 0, 0);
 }
 
-void SdlHost::convert(const Image& picture, const Palette& palette) {
+void SdlHost::convert(const Image& picture, const Palette& palette, const Image* unchanged) {
   if (!colors_valid_ || palette != colors_palette_) {
     for (size_t i = 0; i < palette.size(); ++i) {
       colors_[i] = SDL_MapRGB(surface_->format, palette[i].r, palette[i].g, palette[i].b);
@@ -510,6 +521,9 @@ void SdlHost::convert(const Image& picture, const Palette& palette) {
   const size_t pitch = surface_->pitch;
   for (int y = 0; y < h; ++y) {
     const uint8_t* src = picture.pixels.data() + static_cast<size_t>(y) * picture.width;
+    if (unchanged && std::memcmp(src, unchanged->pixels.data() + static_cast<size_t>(y) * picture.width,
+                                 static_cast<size_t>(w)) == 0)
+      continue;
     if (scale_ == 1) {
       auto* dst = reinterpret_cast<Uint32*>(base + static_cast<size_t>(y + offset_y_) * pitch) + offset_x_;
       for (int x = 0; x < w; ++x) dst[x] = colors_[src[x]];

@@ -82,7 +82,9 @@ class SdlHost : public Host {
   // With sdl_mutex_ held.
   bool set_display(DisplayState state);
   void present_locked(const Image& picture, const Palette& palette);
-  void convert(const Image& picture, const Palette& palette);
+  // Rows equal to those of `unchanged` (what the surface shows now, in the
+  // same palette) are left as they are.
+  void convert(const Image& picture, const Palette& palette, const Image* unchanged = nullptr);
   void draw_box_locked(const Box& box);
   Mix_Chunk* chunk(int handle);
   bool open_audio();

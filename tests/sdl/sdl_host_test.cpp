@@ -223,6 +223,37 @@ fs::path write_wav() {
   return path;
 }
 
+// Every presentation leaves the whole picture on the surface, also when
+// only some rows changed since the last one (those alone are converted).
+TEST_F(SdlHostTest, EachPresentationShowsTheWholePicture) {
+  int checked = 0;
+  EXPECT_EQ(run([&] {
+              auto surface_matches = [] {
+                SDL_Surface* s = SDL_GetVideoSurface();
+                const Image& img = screen_image();
+                for (int y = 0; y < img.height; ++y)
+                  for (int x = 0; x < img.width; ++x) {
+                    const Rgb c = vga_palette()[img.at(x, y)];
+                    const auto* row = static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
+                    if (reinterpret_cast<const Uint32*>(row)[x] != SDL_MapRGB(s->format, c.r, c.g, c.b)) return false;
+                  }
+                return true;
+              };
+              display_frame();  // the hand-over
+              for (int frame = 0; frame < 5; ++frame) {
+                if (frame == 0) clear_screen(4);
+                if (frame == 1) set_pixel(17, 120, 14);                               // one row
+                if (frame == 3) draw_image(create_image(50, 60), 100, 10);           // many rows
+                if (frame == 4) for (int y = 0; y < 300; y += 7) set_pixel(y, y, 9);  // scattered rows
+                display_frame();                                                       // frame 2: none
+                EXPECT_TRUE(surface_matches()) << frame;
+                ++checked;
+              }
+            }),
+            0);
+  EXPECT_EQ(checked, 5);
+}
+
 TEST_F(SdlHostTest, SoundsTakeHandlesFromTwoInLoadingOrder) {
   const fs::path wav = write_wav();
   EXPECT_EQ(run([&] {
