@@ -13,8 +13,10 @@
 //   Text        the head-up display: captions, score, high score, combo, lives
 //   Conversion  the presentation of the headless host with conversion on, as
 //               the timedemo counts it: the 320 by 300 image kept, then turned
-//               through the palette into the doubled 640 by 600 32-bit surface
-//   Whole       the frame's section with the screen and the conversion
+//               through the palette into the doubled 640 by 600 32-bit surface;
+//               here every row changed (a frame converts only its changed rows)
+//   Whole       the frame's section with the screen and the conversion, two
+//               successive frames in turn
 // Each iteration starts from the same state; restoring it is timed alone.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -63,6 +65,7 @@ BenchHost& host() {
 
 struct BusyStage {
   World state;
+  World next;  // the state one frame later
   Section loop = Section::stage1_loop;
 };
 
@@ -111,6 +114,8 @@ BusyStage busy_stage(int stage) {
   g.shot_x = 200;
   g.shot_y = 160;
   b.state = g;
+  run_section(b.loop);
+  b.next = g;
   return b;
 }
 
@@ -182,9 +187,14 @@ void BM_Stage1_Conversion(benchmark::State& st) {
   g = b.state;
   drawing_blocks();
   hud_draw(true);
+  // Two frames that differ in every row, in turn: each presentation
+  // converts the whole picture (unchanged rows would be left as they are).
+  Image other = screen_image();
+  for (int y = 0; y < other.height; ++y) other.pixels[static_cast<size_t>(y) * other.width + y % 320] ^= 1;
   h.set_convert_frames(true);
+  bool flip = false;
   for (auto _ : st) {
-    h.present(screen_image(), vga_palette());
+    h.present((flip = !flip) ? other : screen_image(), vga_palette());
     benchmark::DoNotOptimize(h.converted_frame().data());
   }
   h.set_convert_frames(false);
@@ -200,8 +210,11 @@ void BM_WholeFrame(benchmark::State& st) {
   const BusyStage& b = stages[stage];
   BenchHost& h = host();
   h.set_convert_frames(true);
+  // Two successive frames in turn, so that each presented frame differs from
+  // the one before as in play (and only the changed rows are converted).
+  bool flip = false;
   for (auto _ : st) {
-    g = b.state;
+    g = (flip = !flip) ? b.next : b.state;
     benchmark::DoNotOptimize(run_section(b.loop));
   }
   h.set_convert_frames(false);

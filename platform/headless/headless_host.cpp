@@ -67,27 +67,35 @@ void HeadlessHost::stop() {
 void HeadlessHost::request_full_screen(const Image&, const Palette&) { full_screen_ = true; }
 
 void HeadlessHost::present(const Image& screen, const Palette& palette) {
-  last_frame_.width = screen.width;
-  last_frame_.height = screen.height;
-  last_frame_.transparent = screen.transparent;
-  last_frame_.pixels.assign(screen.pixels.begin(), screen.pixels.end());
-  last_present_ms_ = now_;
   if (convert_) {
-    // Each pixel doubled in both directions, as the full-screen surface shows it.
+    // Each pixel doubled in both directions, as the full-screen surface shows
+    // it. As the SDL host does, only the rows that differ from the last
+    // converted frame are converted again.
     const int w = screen.width * 2;
     const int h = screen.height * 2;
+    const bool rows_known = converted_current_ && palette == converted_palette_ &&
+                            last_frame_.width == screen.width && last_frame_.height == screen.height;
     converted_.resize(static_cast<size_t>(w) * h);
     std::array<uint32_t, 256> rgb;
     for (int i = 0; i < 256; ++i) {
       rgb[i] = (uint32_t{palette[i].r} << 16) | (uint32_t{palette[i].g} << 8) | palette[i].b;
     }
     for (int y = 0; y < screen.height; ++y) {
+      const size_t at = static_cast<size_t>(y) * screen.width;
+      const uint8_t* src = &screen.pixels[at];
+      if (rows_known && std::equal(src, src + screen.width, &last_frame_.pixels[at])) continue;
       uint32_t* row = &converted_[static_cast<size_t>(2 * y) * w];
-      const uint8_t* src = &screen.pixels[static_cast<size_t>(y) * screen.width];
       for (int x = 0; x < screen.width; ++x) row[2 * x] = row[2 * x + 1] = rgb[src[x]];
       std::copy(row, row + w, row + w);
     }
+    converted_palette_ = palette;
   }
+  converted_current_ = convert_;
+  last_frame_.width = screen.width;
+  last_frame_.height = screen.height;
+  last_frame_.transparent = screen.transparent;
+  last_frame_.pixels.assign(screen.pixels.begin(), screen.pixels.end());
+  last_present_ms_ = now_;
   ++frames_;
   if (on_present) on_present(frames_);
 }

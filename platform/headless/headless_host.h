@@ -114,6 +114,8 @@ class HeadlessHost : public Host {
   bool convert_ = false;
   int critical_ = 0;
   std::vector<uint32_t> converted_;
+  Palette converted_palette_{};
+  bool converted_current_ = false;  // converted_ holds last_frame_ in converted_palette_
   bool full_screen_ = false;
   double now_ = 0;
   int frames_ = 0;

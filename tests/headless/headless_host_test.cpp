@@ -226,6 +226,28 @@ TEST_F(Headless, PresentCountsFramesAndKeepsTheLast) {
   }
   EXPECT_EQ(rgb[static_cast<size_t>(8) * 640 + 8], 0u);
   EXPECT_EQ(rgb[static_cast<size_t>(10) * 640 + 6], 0u);
+
+  // Only the changed rows are converted again; the whole frame is right.
+  auto whole_frame_right = [&] {
+    const Image& img = screen_image();
+    for (int y = 0; y < 600; ++y)
+      for (int x = 0; x < 640; ++x) {
+        const Rgb p = vga_palette()[img.at(x / 2, y / 2)];
+        if (rgb[static_cast<size_t>(y) * 640 + x] != ((uint32_t{p.r} << 16) | (uint32_t{p.g} << 8) | p.b))
+          return false;
+      }
+    return true;
+  };
+  set_pixel(300, 299, 14);
+  display_frame();
+  EXPECT_TRUE(whole_frame_right());
+  host_.set_convert_frames(false);
+  clear_screen(2);
+  display_frame();  // not converted
+  host_.set_convert_frames(true);
+  set_pixel(0, 0, 5);
+  display_frame();
+  EXPECT_TRUE(whole_frame_right());
 }
 
 TEST_F(Headless, StartsWithTheScreenTheGameSetsUp) {
