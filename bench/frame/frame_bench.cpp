@@ -222,22 +222,6 @@ void BM_WholeFrame(benchmark::State& st) {
 }
 BENCHMARK(BM_WholeFrame)->DenseRange(1, 5)->Arg(7);
 
-// A plain fill of the bytes a frame writes: the 320 by 300 image and the
-// 640 by 600 32-bit surface. The floor that memory sets.
-void BM_MemoryFloor(benchmark::State& st) {
-  static std::vector<uint8_t> image(320 * 300);
-  static std::vector<uint32_t> surface(640 * 600);
-  uint8_t v = 0;
-  for (auto _ : st) {
-    std::fill(image.begin(), image.end(), ++v);
-    std::fill(surface.begin(), surface.end(), v * 0x01010101u);
-    benchmark::DoNotOptimize(image.data());
-    benchmark::DoNotOptimize(surface.data());
-  }
-  st.SetBytesProcessed(st.iterations() * (320 * 300 + 640 * 600 * 4));
-}
-BENCHMARK(BM_MemoryFloor);
-
 }  // namespace
 }  // namespace valkore
 
