@@ -84,9 +84,10 @@ namespace {
 // is decoded only when its chunks run whole up to IEND, and a GIF file only
 // when its blocks run whole up to the end of its first image; a file cut
 // short before that cannot be read. The GIF reader also writes through a
-// picture it could not make: a first image of no width or height, or 16384
-// or more pixels wide (more than an SDL surface takes), cannot be read
-// either. Other files go to the decoder as they are.
+// picture it could not make, and never ends an image whose codes start wider
+// than 12 bits: a first image of no width or height, 16384 or more pixels
+// wide (more than an SDL surface takes), or with a code size above 12 cannot
+// be read either. Other files go to the decoder as they are.
 bool png_cut_short(const std::string& b) {
   size_t pos = 8;
   while (b.size() - pos >= 12) {
@@ -127,7 +128,10 @@ bool gif_unreadable(const std::string& b) {
       const uint8_t flags = byte(pos + 8);
       pos += 9;
       if (flags & 0x80) pos += 3u << ((flags & 7) + 1);  // a local colour table
-      ++pos;                                             // the code size
+      // Codes are at most 12 bits wide: a larger starting size sends the
+      // reader round the image for good.
+      if (pos >= b.size() || byte(pos) > 12) return true;
+      ++pos;
       return !skip_sub_blocks(pos);
     }
     // Any other byte is skipped, as the decoder skips it.

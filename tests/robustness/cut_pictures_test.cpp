@@ -74,34 +74,37 @@ TEST_F(CutPictures, AGifCutShortIsRefusedOrWellFormed) {
 }
 
 // A GIF of a logical screen and one image descriptor of the given size,
-// with a few bytes of image data.
-std::string gif_with_image(int screen_w, int screen_h, int w, int h) {
+// with a few bytes of image data whose codes start at `code_size` bits.
+std::string gif_with_image(int screen_w, int screen_h, int w, int h, int code_size = 8) {
   auto le16 = [](int v) { return std::string{static_cast<char>(v & 255), static_cast<char>(v >> 8 & 255)}; };
   std::string b = "GIF89a" + le16(screen_w) + le16(screen_h) + std::string("\xf7\0\0", 3) + std::string(768, '\0');
   b += "," + le16(0) + le16(0) + le16(w) + le16(h) + std::string(1, '\0');
-  b += std::string("\x08\x02\x00\x01\x00;", 6);
+  b += std::string(1, static_cast<char>(code_size)) + std::string("\x02\x00\x01\x00;", 5);
   return b;
 }
 
-// The GIF decoder writes through a picture it could not make: such a file
-// cannot be read.
+// The GIF decoder writes through a picture it could not make, and never
+// ends an image whose codes start wider than 12 bits: such a file cannot be
+// read.
 TEST_F(CutPictures, AGifWhoseImageCannotBeMadeCannotBeRead) {
   struct Case {
     const char* name;
-    int screen_w, screen_h, w, h;
+    int screen_w, screen_h, w, h, code_size;
     bool loads;
   };
   const Case cases[] = {
-      {"no height (found by fuzzing)", 6, 5, 8448, 0, false},
-      {"no width", 6, 5, 0, 5, false},
-      {"16384 wide", 16384, 1, 16384, 1, false},
-      {"65535 square", 6, 5, 65535, 65535, false},
-      {"16383 wide", 16383, 1, 16383, 1, true},
-      {"larger than its screen", 6, 5, 7, 6, true},
+      {"no height (found by fuzzing)", 6, 5, 8448, 0, 8, false},
+      {"no width", 6, 5, 0, 5, 8, false},
+      {"16384 wide", 16384, 1, 16384, 1, 8, false},
+      {"65535 square", 6, 5, 65535, 65535, 8, false},
+      {"codes from 13 bits", 6, 5, 6, 5, 13, false},
+      {"16383 wide", 16383, 1, 16383, 1, 8, true},
+      {"larger than its screen", 6, 5, 7, 6, 8, true},
+      {"codes from 12 bits", 6, 5, 6, 5, 12, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    write_file(dir_.path() / "image.gif", gif_with_image(c.screen_w, c.screen_h, c.w, c.h));
+    write_file(dir_.path() / "image.gif", gif_with_image(c.screen_w, c.screen_h, c.w, c.h, c.code_size));
     const Num h = load_picture((dir_.path() / "image.gif").string());
     if (c.loads) {
       ASSERT_LT(h, -1);
@@ -114,13 +117,21 @@ TEST_F(CutPictures, AGifWhoseImageCannotBeMadeCannotBeRead) {
 }
 
 // Inputs the fuzzing found that once hung the loading; each must load as -1
-// at once.
+// at once (a hang is caught by the watchdog).
 TEST_F(CutPictures, KeptFuzzInputsCannotBeRead) {
   const std::vector<std::string> inputs = {
       // A GIF that ends inside an extension before any image.
       std::string("GIF89a\x06\x00\x05\x00\x00\x00\x00\x00\x00\x00!\x1a\x0a\x00\x00\x00\x0dIDR"
                   "\xff\xff\xff\xff\xff\xaf\x00",
                   33),
+      // A tall interlaced GIF whose codes start at 56 bits.
+      std::string("GIF89a\x06G\x0d\x0a*\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00=\x00\x00\x00,"
+                  "\xef\x00\x00\x00\x06\x00\x07IF89a\x06G\x0d\x0a*\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+                  "\x00\x00\x00=\x00\x00\x00,\xef\x00\x00\x00\x06\x00\x07\x00\x00\x08$\x00\x01\x04\x10"
+                  "\x30\x00@\x00\x01\x03\x00\x04\x10\x30\x00@\x00\x01\x03\x00\xff\x10!\x00@\x00\x01\x03"
+                  "\x00\x04\x10\x30\x00\x00\x08$\x00\x01\x04\x10\x30\x00@\x00\x01\x03\x00\x04\x10\x30"
+                  "\x00@\x00\x01\x03\x00\xff\x10!\x00@\x00\x01\x03\x00\x04\x10\x30\x00@\x80\x80\x00;",
+                  147),
   };
   for (const std::string& bytes : inputs) {
     write_file(dir_.path() / "kept", bytes);
