@@ -26,6 +26,7 @@
 
 #include "game/sections.h"
 #include "game/stages/coloured_aliens.h"
+#include "game/stages/saucer.h"
 #include "game/stages/stage_frame.h"
 #include "game/state/state.h"
 #include "platform/core/core_internal.h"

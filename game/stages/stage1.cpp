@@ -2,6 +2,8 @@
 // slots 1 to 7; the bonus saucer may cross once.
 #include "game/sections.h"
 #include "game/stages/coloured_aliens.h"
+#include "game/stages/formation.h"
+#include "game/stages/saucer.h"
 #include "game/stages/stage_frame.h"
 #include "game/state/state.h"
 #include "platform/platform.h"

@@ -4,6 +4,7 @@
 // alien is gone and the three reactors are destroyed, in either order.
 #include "game/sections.h"
 #include "game/stages/coloured_aliens.h"
+#include "game/stages/formation.h"
 #include "game/stages/mothership.h"
 #include "game/stages/stage_frame.h"
 #include "game/state/state.h"

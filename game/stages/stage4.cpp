@@ -3,7 +3,8 @@
 // cross once and dies silently.
 #include "game/sections.h"
 #include "game/stages/armoured_aliens.h"
-#include "game/stages/coloured_aliens.h"
+#include "game/stages/formation.h"
+#include "game/stages/saucer.h"
 #include "game/stages/stage_frame.h"
 #include "game/state/state.h"
 #include "platform/platform.h"

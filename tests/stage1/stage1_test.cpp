@@ -1,5 +1,6 @@
 // Stage 1: the combo, the saucer, the sweep and the sinking, the enemy shots.
 #include "game/stages/coloured_aliens.h"
+#include "game/stages/saucer.h"
 #include "tests/stage1/stage_fixture.h"
 
 namespace valkore::testing {
