@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <string_view>
 
+#include "game/state/assets.h"
 #include "vga.h"
 
 namespace assetgen {
@@ -519,47 +521,71 @@ Canvas draw_final_boss(int frame) {
   return c;
 }
 
+namespace {
+
+// The pictures drawn by code, by file name; every other picture of the
+// game's table is the grid of art/ named after its file.
+struct Drawn {
+  std::string_view name;
+  Canvas (*draw)(const ArtBook&);
+};
+
+constexpr Drawn kDrawn[] = {
+    {"drzorvavalkore.png", draw_title},
+    {"explo.gif", [](const ArtBook&) { return draw_explosion(1); }},
+    {"explo2.gif", [](const ArtBook&) { return draw_explosion(2); }},
+    {"explo3.gif", [](const ArtBook&) { return draw_explosion(3); }},
+    {"explo4.gif", [](const ArtBook&) { return draw_explosion(4); }},
+    {"explo5.gif", [](const ArtBook&) { return draw_explosion(5); }},
+    {"bossfinal.png", [](const ArtBook&) { return draw_final_boss(1); }},
+    {"bossfinal2.png", [](const ArtBook&) { return draw_final_boss(2); }},
+    {"tresgrosboss.png", [](const ArtBook&) { return draw_mothership(1); }},
+    {"tresgrosboss2.png", [](const ArtBook&) { return draw_mothership(2); }},
+    {"reacteurg.png", [](const ArtBook&) { return draw_reactor_overlay(); }},
+    {"reacteurc.png", [](const ArtBook&) { return draw_reactor_overlay(); }},
+    {"reacteurd.png", [](const ArtBook&) { return draw_reactor_overlay(); }},
+    {"moon.png", [](const ArtBook&) { return draw_moon(); }},
+    {"quorvel studio.png", draw_studio_logo},
+};
+
+constexpr const Drawn* find_drawn(std::string_view name) {
+  for (const Drawn& d : kDrawn)
+    if (d.name == name) return &d;
+  return nullptr;
+}
+
+constexpr bool in_table(std::string_view name) {
+  for (const valkore::PictureEntry& e : valkore::kPictureFiles)
+    if (e.file == name) return true;
+  return false;
+}
+
+// Each drawing makes a picture of the table, and no two the same one.
+constexpr bool drawings_match_the_table() {
+  for (const Drawn& d : kDrawn)
+    if (!in_table(d.name) || find_drawn(d.name) != &d) return false;
+  return true;
+}
+static_assert(drawings_match_the_table(), "a drawn picture that game/state/assets.def does not list");
+
+// The grids of art/ that are no picture: the letters the title is drawn with.
+bool is_letter(const std::string& grid) { return grid.rfind("letter-", 0) == 0; }
+
+}  // namespace
+
 std::vector<PictureFile> make_pictures(const ArtBook& art) {
-  auto grid = [&](const std::string& name) {
-    const auto it = art.find(name);
-    if (it == art.end()) throw std::runtime_error("no picture " + name + " in art/");
-    return it->second;
-  };
   std::vector<PictureFile> out;
-  auto add = [&](const std::string& name, Canvas c, bool keyed = true) {
-    out.push_back({name, std::move(c), keyed});
-  };
-  add("drzorvavalkore.png", draw_title(art));
-  for (const char* n : {"riduva.gif", "riduva2.gif", "alien.gif", "alien2.gif", "aliend.gif", "alieng.gif",
-                        "aliend2.gif", "alieng2.gif", "ovni.png", "alienc.gif", "alienc2.gif", "tir.gif",
-                        "tir2.gif", "tiren.gif", "tirenhead.png"})
-    add(n, grid(n));
-  add("explo.gif", draw_explosion(1));
-  add("explo2.gif", draw_explosion(2));
-  add("explo3.gif", draw_explosion(3));
-  add("explo4.gif", draw_explosion(4));
-  add("explo5.gif", draw_explosion(5));
-  add("item.gif", grid("item.gif"));
-  add("grosalien.png", grid("grosalien.png"));
-  add("grosalien2.png", grid("grosalien2.png"));
-  add("bossfinal.png", draw_final_boss(1));
-  add("bossfinal2.png", draw_final_boss(2));
-  add("barriere.png", grid("barriere.png"));
-  add("barriere2.png", grid("barriere2.png"));
-  add("tresgrosboss.png", draw_mothership(1));
-  add("tresgrosboss2.png", draw_mothership(2));
-  add("reacteurg.png", draw_reactor_overlay(), false);
-  add("reacteurc.png", draw_reactor_overlay(), false);
-  add("reacteurd.png", draw_reactor_overlay(), false);
-  for (const char* n : {"boulette.png", "boulette2.png", "bouletteverte.png", "alienbleu.png",
-                        "alienvert.png", "alienrouge.png", "alienjaune.png", "alienbleu2.png",
-                        "alienvert2.png", "alienrouge2.png", "alienjaune2.png"})
-    add(n, grid(n));
-  add("moon.png", draw_moon());
-  add("base.png", grid("base.png"));
-  add("quorvel studio.png", draw_studio_logo(art));
-  add("dr.png", grid("dr.png"));
-  add("drwin.png", grid("drwin.png"));
+  for (const valkore::PictureEntry& e : valkore::kPictureFiles) {
+    const std::string name(e.file);
+    const Drawn* d = find_drawn(e.file);
+    const auto it = art.find(name);
+    if (d && it != art.end()) throw std::runtime_error(name + " is drawn by code and has a grid in art/");
+    if (!d && it == art.end()) throw std::runtime_error("no picture " + name + " in art/");
+    out.push_back({name, d ? d->draw(art) : it->second, e.keyed});
+  }
+  for (const auto& [grid, canvas] : art)
+    if (!is_letter(grid) && !in_table(grid))
+      throw std::runtime_error("art/ holds " + grid + ", which the game loads under no name");
   // A colour that shares its entry with a lower index would load as that
   // index (black as 0, which the game does not draw).
   for (const auto& p : out)

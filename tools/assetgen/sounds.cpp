@@ -1,8 +1,10 @@
 #include "sounds.h"
 
 #include <cmath>
-#include <functional>
+#include <iterator>
+#include <string_view>
 
+#include "game/state/assets.h"
 #include "synth.h"
 #include "tunes.h"
 
@@ -166,43 +168,64 @@ Buf background() {
   return b;
 }
 
+// How each sound is made, by its file name; the order comes from the game's
+// table of files.
 struct Def {
-  const char* name;
-  std::function<Buf()> make;
+  std::string_view name;
+  Buf (*make)();
   double rms_db;
   double fade_in, fade_out;
 };
 
+constexpr Def kDefs[] = {
+    {"tir2.wav", shot2, kEffect, 0.002, 0.02},
+    {"rate.wav", missed, kEffect, 0.001, 0.03},
+    {"playerexp.wav", player_explosion, kLoud, 0.002, 0.2},
+    {"player_fire.wav", player_fire, kEffect, 0.002, 0.02},
+    {"musicscore.wav", tune_score, kEffect, 0.003, 0.3},
+    {"music.wav", tune_music, kMusic, 0, 0},
+    {"gameover.wav", tune_game_over, kEffect, 0.003, 0.5},
+    {"riduva2.wav", ship_hum, kEffect, 0.01, 0.05},
+    {"exploboss.wav", boss_explosion, kLoud, 0.002, 0.5},
+    {"decollage.wav", takeoff, kEffect, 0.01, 0.3},
+    {"boulettes.wav", [] { return blips(5, 0.07, 1100, 500); }, kEffect, 0.002, 0.02},
+    {"boulettes2.wav", [] { return blips(7, 0.06, 900, 400); }, kEffect, 0.002, 0.02},
+    {"bossfinal.wav", boss_roar, kLoud, 0.01, 0.2},
+    {"bonus.wav", bonus, kEffect, 0.005, 0.1},
+    {"beep.wav", beep, kSoft, 0.003, 0.03},
+    {"at.wav", landed, kSoft, 0.003, 0.3},
+    {"angoisse.wav", [] { return anxiety("A2", "Bb2", "E3", 600, 900, 7); }, kLoud, 0.01, 0.4},
+    {"angoisse2.wav", [] { return anxiety("C3", "Db3", "G3", 700, 1050, 9); }, kLoud, 0.01, 0.4},
+    {"alienexp.wav", alien_explosion, kLoud, 0.001, 0.08},
+    {"alien_sound.wav", [] { return chirp(500, 900, 12, 0); }, kEffect, 0.005, 0.04},
+    {"alien_sound2.wav", [] { return chirp(800, 400, 18, 0); }, kEffect, 0.005, 0.04},
+    {"alien_fire.wav", alien_fire, kEffect, 0.002, 0.02},
+    {"bg.wav", background, kLoud, 0.02, 0.8},
+};
+
+constexpr const Def* find_def(std::string_view name) {
+  for (const Def& d : kDefs)
+    if (d.name == name) return &d;
+  return nullptr;
+}
+
+// Every file of the table has a maker and every maker a file.
+constexpr bool makers_match_the_table() {
+  for (const valkore::SoundEntry& e : valkore::kSoundFiles)
+    if (!find_def(e.file)) return false;
+  return std::size(kDefs) == valkore::kSoundFiles.size();
+}
+static_assert(makers_match_the_table(),
+              "a sound of game/state/assets.def without a maker here, or the other way");
+
 }  // namespace
 
 std::vector<SoundFile> make_sounds() {
-  const std::vector<Def> defs = {
-      {"tir2.wav", shot2, kEffect, 0.002, 0.02},
-      {"rate.wav", missed, kEffect, 0.001, 0.03},
-      {"playerexp.wav", player_explosion, kLoud, 0.002, 0.2},
-      {"player_fire.wav", player_fire, kEffect, 0.002, 0.02},
-      {"musicscore.wav", tune_score, kEffect, 0.003, 0.3},
-      {"music.wav", tune_music, kMusic, 0, 0},
-      {"gameover.wav", tune_game_over, kEffect, 0.003, 0.5},
-      {"riduva2.wav", ship_hum, kEffect, 0.01, 0.05},
-      {"exploboss.wav", boss_explosion, kLoud, 0.002, 0.5},
-      {"decollage.wav", takeoff, kEffect, 0.01, 0.3},
-      {"boulettes.wav", [] { return blips(5, 0.07, 1100, 500); }, kEffect, 0.002, 0.02},
-      {"boulettes2.wav", [] { return blips(7, 0.06, 900, 400); }, kEffect, 0.002, 0.02},
-      {"bossfinal.wav", boss_roar, kLoud, 0.01, 0.2},
-      {"bonus.wav", bonus, kEffect, 0.005, 0.1},
-      {"beep.wav", beep, kSoft, 0.003, 0.03},
-      {"at.wav", landed, kSoft, 0.003, 0.3},
-      {"angoisse.wav", [] { return anxiety("A2", "Bb2", "E3", 600, 900, 7); }, kLoud, 0.01, 0.4},
-      {"angoisse2.wav", [] { return anxiety("C3", "Db3", "G3", 700, 1050, 9); }, kLoud, 0.01, 0.4},
-      {"alienexp.wav", alien_explosion, kLoud, 0.001, 0.08},
-      {"alien_sound.wav", [] { return chirp(500, 900, 12, 0); }, kEffect, 0.005, 0.04},
-      {"alien_sound2.wav", [] { return chirp(800, 400, 18, 0); }, kEffect, 0.005, 0.04},
-      {"alien_fire.wav", alien_fire, kEffect, 0.002, 0.02},
-      {"bg.wav", background, kLoud, 0.02, 0.8},
-  };
   std::vector<SoundFile> out;
-  for (const Def& d : defs) out.push_back({d.name, finish(d.make(), d.rms_db, kPeak, d.fade_in, d.fade_out)});
+  for (const valkore::SoundEntry& e : valkore::kSoundFiles) {
+    const Def& d = *find_def(e.file);
+    out.push_back({std::string(e.file), finish(d.make(), d.rms_db, kPeak, d.fade_in, d.fade_out)});
+  }
   return out;
 }
 
