@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "assetgen.h"
+#include "game/state/assets.h"
 #include "platform/headless/headless_host.h"
 #include "platform/host.h"
 #include "platform/platform.h"
@@ -32,76 +33,61 @@ std::vector<uint8_t> read_file(const fs::path& p) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Every picture in loading order with the size its places in the game call
-// for, and whether the game keys its black.
+// The size each picture's places in the game call for, by its field (every
+// slot of a table alike).
 struct Expected {
-  const char* name;
+  std::string_view field;
   int w, h;
-  int slack;  // pixels either way
-  bool keyed;
+  int slack;     // pixels either way
+  bool at_most;  // w and h are bounds (and w at least 3/4 of it) rather than a target
 };
-const Expected kPictures[] = {
-    {"drzorvavalkore.png", 286, 80, 0, true},  // width at most 286 (checked below), height free
-    {"riduva.gif", 15, 14, 0, true},
-    {"riduva2.gif", 15, 14, 0, true},
-    {"alien.gif", 9, 10, 0, true},
-    {"alien2.gif", 9, 10, 0, true},
-    {"aliend.gif", 9, 10, 0, true},
-    {"alieng.gif", 9, 10, 0, true},
-    {"aliend2.gif", 9, 10, 0, true},
-    {"alieng2.gif", 9, 10, 0, true},
-    {"ovni.png", 16, 14, 1, true},
-    {"alienc.gif", 9, 10, 0, true},
-    {"alienc2.gif", 9, 10, 0, true},
-    {"tir.gif", 3, 8, 0, true},
-    {"tir2.gif", 3, 8, 0, true},
-    {"tiren.gif", 2, 7, 0, true},
-    {"tirenhead.png", 3, 6, 0, true},
-    {"explo.gif", 31, 31, 0, true},
-    {"explo2.gif", 31, 31, 0, true},
-    {"explo3.gif", 31, 31, 0, true},
-    {"explo4.gif", 31, 31, 0, true},
-    {"explo5.gif", 31, 31, 0, true},
-    {"item.gif", 4, 4, 4, true},
-    {"grosalien.png", 28, 28, 0, true},
-    {"grosalien2.png", 28, 28, 0, true},
-    {"bossfinal.png", 237, 107, 0, true},
-    {"bossfinal2.png", 237, 107, 0, true},
-    {"barriere.png", 45, 5, 0, true},
-    {"barriere2.png", 45, 5, 0, true},
-    {"tresgrosboss.png", 151, 106, 0, true},
-    {"tresgrosboss2.png", 151, 106, 0, true},
-    {"reacteurg.png", 11, 11, 0, false},
-    {"reacteurc.png", 11, 11, 0, false},
-    {"reacteurd.png", 11, 11, 0, false},
-    {"boulette.png", 8, 8, 0, true},
-    {"boulette2.png", 8, 8, 0, true},
-    {"bouletteverte.png", 8, 8, 0, true},
-    {"alienbleu.png", 11, 11, 0, true},
-    {"alienvert.png", 11, 11, 0, true},
-    {"alienrouge.png", 11, 11, 0, true},
-    {"alienjaune.png", 11, 11, 0, true},
-    {"alienbleu2.png", 11, 11, 0, true},
-    {"alienvert2.png", 11, 11, 0, true},
-    {"alienrouge2.png", 11, 11, 0, true},
-    {"alienjaune2.png", 11, 11, 0, true},
-    {"moon.png", 320, 105, 0, true},
-    {"base.png", 45, 16, 2, true},
-    {"quorvel studio.png", 150, 150, 0, true},
-    {"dr.png", 100, 110, 0, true},
-    {"drwin.png", 100, 110, 0, true},
+const Expected kSizes[] = {
+    {"img_title", 286, 146, 0, true},
+    {"img_player", 15, 14, 0, false},
+    {"img_alien_a", 9, 10, 0, false},
+    {"img_alien_b", 9, 10, 0, false},
+    {"img_alien_right", 9, 10, 0, false},
+    {"img_alien_left", 9, 10, 0, false},
+    {"img_saucer", 16, 14, 1, false},
+    {"img_alien_core", 9, 10, 0, false},
+    {"img_shot", 3, 8, 0, false},
+    {"img_enemy_shot", 2, 7, 0, false},
+    {"img_big_alien_shot", 3, 6, 0, false},
+    {"img_explosion", 31, 31, 0, false},
+    {"img_item", 4, 4, 4, false},
+    {"img_big_alien", 28, 28, 0, false},
+    {"img_final_boss", 237, 107, 0, false},
+    {"img_barrier", 45, 5, 0, false},
+    {"img_mothership", 151, 106, 0, false},
+    {"img_reactor_left", 11, 11, 0, false},
+    {"img_reactor_center", 11, 11, 0, false},
+    {"img_reactor_right", 11, 11, 0, false},
+    {"img_bullet", 8, 8, 0, false},
+    {"img_green_bullet", 8, 8, 0, false},
+    {"img_alien_blue", 11, 11, 0, false},
+    {"img_alien_green", 11, 11, 0, false},
+    {"img_alien_red", 11, 11, 0, false},
+    {"img_alien_yellow", 11, 11, 0, false},
+    {"img_moon", 320, 105, 0, false},
+    {"img_pad", 45, 16, 2, false},
+    {"img_studio_logo", 150, 150, 0, true},
+    {"img_doctor", 100, 110, 0, true},
+    {"img_doctor_win", 100, 110, 0, true},
 };
-// Pictures whose size is an upper bound rather than a target.
-bool bounded(const std::string& n) {
-  return n == "drzorvavalkore.png" || n == "quorvel studio.png" || n == "dr.png" || n == "drwin.png";
+
+const Expected* size_for(std::string_view field) {
+  for (const Expected& e : kSizes)
+    if (e.field == field) return &e;
+  return nullptr;
 }
 
-const char* const kSoundNames[] = {"tir2.wav",         "rate.wav",       "playerexp.wav", "player_fire.wav",
-                                   "musicscore.wav",   "music.wav",      "gameover.wav",  "riduva2.wav",
-                                   "exploboss.wav",    "decollage.wav",  "boulettes.wav", "boulettes2.wav",
-                                   "bossfinal.wav",    "bonus.wav",      "beep.wav",      "at.wav",
-                                   "angoisse.wav",     "angoisse2.wav",  "alienexp.wav",  "alien_sound.wav",
-                                   "alien_sound2.wav", "alien_fire.wav", "bg.wav"};
+// The file loaded into field(slot).
+std::string file_of(std::string_view field, int slot) {
+  for (const valkore::PictureEntry& e : valkore::kPictureFiles)
+    if (e.field == field && e.slot == slot) return std::string(e.file);
+  ADD_FAILURE() << "nothing loads " << field << "(" << slot << ")";
+  return {};
+}
 
 class GeneratedData : public ::testing::Test {
  protected:
@@ -128,7 +114,10 @@ TEST(Datavalkore, TheGeneratorRemakesEveryFileByteForByte) {
   for (const auto& e : fs::directory_iterator(out)) made.insert(e.path().filename().string());
   for (const auto& e : fs::directory_iterator(kData)) shipped.insert(e.path().filename().string());
   EXPECT_EQ(made, shipped) << "datavalkore/ holds other files than the generator makes";
-  EXPECT_EQ(made.size(), 49u + 23u + 1u);
+  std::set<std::string> loaded = {"score.txt"};
+  for (const auto& e : valkore::kPictureFiles) loaded.insert(std::string(e.file));
+  for (const auto& e : valkore::kSoundFiles) loaded.insert(std::string(e.file));
+  EXPECT_EQ(made, loaded) << "the generator makes other files than the game loads";
   for (const auto& name : made) {
     if (!shipped.count(name)) continue;
     EXPECT_TRUE(read_file(out / name) == read_file(kData / name)) << name << " differs from the generator's";
@@ -145,40 +134,46 @@ TEST(Datavalkore, TheHallOfFameStartsWithTenDefaultScores) {
 TEST(Datavalkore, PicturesLoadThroughLoadPictureWithTheirSizes) {
   valkore::HeadlessHost host;
   valkore::start_headless(host);
-  for (const Expected& e : kPictures) {
-    SCOPED_TRACE(e.name);
-    const valkore::Num handle = valkore::load_picture((kData / e.name).string());
+  for (const valkore::PictureEntry& p : valkore::kPictureFiles) {
+    SCOPED_TRACE(std::string(p.file));
+    const Expected* e = size_for(p.field);
+    ASSERT_NE(e, nullptr) << "no size for " << p.field;
+    const valkore::Num handle = valkore::load_picture((kData / p.file).string());
     ASSERT_NE(static_cast<double>(handle), -1.0);
     const valkore::Image* img = valkore::picture(static_cast<int>(handle));
     ASSERT_NE(img, nullptr);
-    if (bounded(e.name)) {
-      EXPECT_LE(img->width, e.w);
-      EXPECT_LE(img->height, e.name == std::string("drzorvavalkore.png") ? 146 : e.h);
-      EXPECT_GE(img->width, e.w * 3 / 4);
+    if (e->at_most) {
+      EXPECT_LE(img->width, e->w);
+      EXPECT_LE(img->height, e->h);
+      EXPECT_GE(img->width, e->w * 3 / 4);
     } else {
-      EXPECT_NEAR(img->width, e.w, e.slack);
-      EXPECT_NEAR(img->height, e.h, e.slack);
+      EXPECT_NEAR(img->width, e->w, e->slack);
+      EXPECT_NEAR(img->height, e->h, e->slack);
     }
     // No pixel of the file is transparent: the game chooses what not to draw.
     EXPECT_EQ(img->transparent, -1);
   }
+  for (const Expected& e : kSizes)
+    EXPECT_TRUE(std::any_of(valkore::kPictureFiles.begin(), valkore::kPictureFiles.end(),
+                            [&](const auto& p) { return p.field == e.field; }))
+        << "a size for " << e.field << ", which nothing loads";
   EXPECT_TRUE(host.boxes().empty());
 }
 
 TEST(Datavalkore, KeyedPicturesAreBlackWhereEmptyAndReactorOverlaysCoverWithBlack) {
   valkore::HeadlessHost host;
   valkore::start_headless(host);
-  for (const Expected& e : kPictures) {
-    SCOPED_TRACE(e.name);
+  for (const valkore::PictureEntry& p : valkore::kPictureFiles) {
+    SCOPED_TRACE(std::string(p.file));
     const valkore::Image* img =
-        valkore::picture(static_cast<int>(valkore::load_picture((kData / e.name).string())));
+        valkore::picture(static_cast<int>(valkore::load_picture((kData / p.file).string())));
     ASSERT_NE(img, nullptr);
     const int w = img->width, h = img->height;
     const int corners_black = (img->at(0, 0) == 0) + (img->at(w - 1, 0) == 0) + (img->at(0, h - 1) == 0) +
                               (img->at(w - 1, h - 1) == 0);
     const auto drawn =
-        std::count_if(img->pixels.begin(), img->pixels.end(), [](uint8_t p) { return p != 0; });
-    if (e.keyed) {
+        std::count_if(img->pixels.begin(), img->pixels.end(), [](uint8_t px) { return px != 0; });
+    if (p.keyed) {
       EXPECT_GE(corners_black, 1) << "the space around the shape should be black";
       EXPECT_GT(drawn, 0);
     } else {
@@ -194,24 +189,25 @@ TEST_F(GeneratedData, DecodedPicturesHoldExactlyTheColoursDrawn) {
   // checks the PNG and GIF writers against SDL_image's decoders.
   valkore::HeadlessHost host;
   valkore::start_headless(host);
-  ASSERT_EQ(assets().pictures.size(), 49u);
+  ASSERT_EQ(assets().pictures.size(), valkore::kPictureFiles.size());
   for (size_t i = 0; i < assets().pictures.size(); ++i) {
     const auto& p = assets().pictures[i];
     SCOPED_TRACE(p.name);
-    EXPECT_EQ(p.name, kPictures[i].name) << "loading order";
+    EXPECT_EQ(p.name, valkore::kPictureFiles[i].file) << "loading order";
     const valkore::Image* img =
         valkore::picture(static_cast<int>(valkore::load_picture((kData / p.name).string())));
     ASSERT_NE(img, nullptr);
     ASSERT_EQ(img->width, p.canvas.w);
     ASSERT_EQ(img->height, p.canvas.h);
     EXPECT_TRUE(img->pixels == p.canvas.px);
-    EXPECT_EQ(p.keyed, kPictures[i].keyed);
+    EXPECT_EQ(p.keyed, valkore::kPictureFiles[i].keyed);
   }
 }
 
 TEST_F(GeneratedData, SoundsComeInLoadingOrder) {
-  ASSERT_EQ(assets().sounds.size(), std::size(kSoundNames));
-  for (size_t i = 0; i < assets().sounds.size(); ++i) EXPECT_EQ(assets().sounds[i].name, kSoundNames[i]);
+  ASSERT_EQ(assets().sounds.size(), valkore::kSoundFiles.size());
+  for (size_t i = 0; i < assets().sounds.size(); ++i)
+    EXPECT_EQ(assets().sounds[i].name, valkore::kSoundFiles[i].file);
 }
 
 TEST(Datavalkore, OurPaletteIsThePlatformsPalette) {
@@ -229,16 +225,14 @@ TEST(Datavalkore, OurPaletteIsThePlatformsPalette) {
 }
 
 TEST_F(GeneratedData, TwoFramePicturesDifferVisibly) {
-  const std::pair<const char*, const char*> pairs[] = {
-      {"riduva.gif", "riduva2.gif"},         {"alien.gif", "alien2.gif"},
-      {"aliend.gif", "aliend2.gif"},         {"alieng.gif", "alieng2.gif"},
-      {"alienc.gif", "alienc2.gif"},         {"tir.gif", "tir2.gif"},
-      {"grosalien.png", "grosalien2.png"},   {"bossfinal.png", "bossfinal2.png"},
-      {"barriere.png", "barriere2.png"},     {"tresgrosboss.png", "tresgrosboss2.png"},
-      {"boulette.png", "boulette2.png"},     {"alienbleu.png", "alienbleu2.png"},
-      {"alienvert.png", "alienvert2.png"},   {"alienrouge.png", "alienrouge2.png"},
-      {"alienjaune.png", "alienjaune2.png"},
-  };
+  // The two frames of every two-frame table, and the plain aliens' pair.
+  std::vector<std::pair<std::string, std::string>> pairs = {
+      {file_of("img_alien_a", 0), file_of("img_alien_b", 0)}};
+  for (const valkore::PictureEntry& p : valkore::kPictureFiles)
+    if (p.slot == 2 && std::none_of(valkore::kPictureFiles.begin(), valkore::kPictureFiles.end(),
+                                    [&](const auto& q) { return q.field == p.field && q.slot == 3; }))
+      pairs.push_back({file_of(p.field, 1), std::string(p.file)});
+  ASSERT_EQ(pairs.size(), 15u);
   auto find = [&](const std::string& n) -> const assetgen::Canvas& {
     for (const auto& p : assets().pictures)
       if (p.name == n) return p.canvas;
@@ -246,7 +240,7 @@ TEST_F(GeneratedData, TwoFramePicturesDifferVisibly) {
     return assets().pictures.front().canvas;
   };
   for (const auto& [a, b] : pairs) {
-    SCOPED_TRACE(a);
+    SCOPED_TRACE(a + " and " + b);
     const auto& f1 = find(a);
     const auto& f2 = find(b);
     ASSERT_EQ(f1.w, f2.w);
@@ -261,8 +255,8 @@ TEST_F(GeneratedData, TwoFramePicturesDifferVisibly) {
   }
   // The explosion grows over its first three pictures and fades over the last two.
   std::vector<size_t> area;
-  for (const char* n : {"explo.gif", "explo2.gif", "explo3.gif", "explo4.gif", "explo5.gif"}) {
-    const auto& c = find(n);
+  for (int frame = 1; frame <= 5; ++frame) {
+    const auto& c = find(file_of("img_explosion", frame));
     area.push_back(
         static_cast<size_t>(std::count_if(c.px.begin(), c.px.end(), [](uint8_t p) { return p != 0; })));
   }

@@ -7,7 +7,10 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "game/state/assets.h"
 
 namespace fs = std::filesystem;
 
@@ -16,35 +19,43 @@ namespace {
 const fs::path kData = fs::path(VALKORE_SOURCE_DIR) / "datavalkore";
 
 struct Expected {
-  const char* name;
+  std::string_view field;
   double min_s, max_s;  // the length its use calls for
 };
-// In loading order.
+// By the field the game loads each into.
 const Expected kSounds[] = {
-    {"tir2.wav", 0.05, 0.6},         // nothing plays it: short
-    {"rate.wav", 0.1, 0.6},          // a shot deflected by armour
-    {"playerexp.wav", 0.8, 2.0},     // the ship explodes
-    {"player_fire.wav", 0.08, 0.4},  // fired once a shot
-    {"musicscore.wav", 3.0, 6.0},    // the hall of fame after a game (about 5 s)
-    {"music.wav", 30.0, 40.0},       // the loop
-    {"gameover.wav", 1.5, 3.3},      // within the end text (3.3 s)
-    {"riduva2.wav", 0.1, 1.5},       // nothing plays it
-    {"exploboss.wav", 1.5, 4.0},     // a boss destroyed
-    {"decollage.wav", 2.0, 3.2},     // the take-off (2.6 s)
-    {"boulettes.wav", 0.2, 1.0},     // a burst fired
-    {"boulettes2.wav", 0.2, 1.0},    // nothing plays it
-    {"bossfinal.wav", 0.3, 2.5},     // nothing plays it
-    {"bonus.wav", 0.4, 1.5},         // the saucer sets off
-    {"beep.wav", 0.08, 0.6},         // Space starts a game (a second's wait follows)
-    {"at.wav", 0.5, 2.5},            // a soft touch-down
-    {"angoisse.wav", 1.5, 4.1},      // within stage 2's intro (4.2 s)
-    {"angoisse2.wav", 1.5, 4.1},     // within stage 5's intro
-    {"alienexp.wav", 0.2, 0.8},      // an alien hit (its explosion shows 0.4 s)
-    {"alien_sound.wav", 0.1, 1.0},   // nothing plays it
-    {"alien_sound2.wav", 0.1, 1.0},  // nothing plays it
-    {"alien_fire.wav", 0.05, 0.6},   // nothing plays it
-    {"bg.wav", 2.0, 5.0},            // stage 7 begins
+    {"snd_shot2", 0.05, 0.6},            // nothing plays it: short
+    {"snd_missed", 0.1, 0.6},            // a shot deflected by armour
+    {"snd_player_explosion", 0.8, 2.0},  // the ship explodes
+    {"snd_player_fire", 0.08, 0.4},      // fired once a shot
+    {"snd_score_music", 3.0, 6.0},       // the hall of fame after a game (about 5 s)
+    {"snd_music", 30.0, 40.0},           // the loop
+    {"snd_game_over", 1.5, 3.3},         // within the end text (3.3 s)
+    {"snd_ship2", 0.1, 1.5},             // nothing plays it
+    {"snd_boss_explosion", 1.5, 4.0},    // a boss destroyed
+    {"snd_takeoff", 2.0, 3.2},           // the take-off (2.6 s)
+    {"snd_bullets", 0.2, 1.0},           // a burst fired
+    {"snd_bullets2", 0.2, 1.0},          // nothing plays it
+    {"snd_final_boss", 0.3, 2.5},        // nothing plays it
+    {"snd_bonus", 0.4, 1.5},             // the saucer sets off
+    {"snd_beep", 0.08, 0.6},             // Space starts a game (a second's wait follows)
+    {"snd_landed", 0.5, 2.5},            // a soft touch-down
+    {"snd_anxiety", 1.5, 4.1},           // within stage 2's intro (4.2 s)
+    {"snd_anxiety2", 1.5, 4.1},          // within stage 5's intro
+    {"snd_alien_explosion", 0.2, 0.8},   // an alien hit (its explosion shows 0.4 s)
+    {"snd_alien", 0.1, 1.0},             // nothing plays it
+    {"snd_alien2", 0.1, 1.0},            // nothing plays it
+    {"snd_alien_fire", 0.05, 0.6},       // nothing plays it
+    {"snd_background", 2.0, 5.0},        // stage 7 begins
 };
+
+// The file loaded into `field`.
+std::string file_of(std::string_view field) {
+  for (const valkore::SoundEntry& e : valkore::kSoundFiles)
+    if (e.field == field) return std::string(e.file);
+  ADD_FAILURE() << "nothing loads " << field;
+  return {};
+}
 
 struct Wav {
   SDL_AudioSpec spec{};
@@ -78,10 +89,11 @@ int peak(const std::vector<int16_t>& s) {
 }  // namespace
 
 TEST(Sounds, EveryWavLoadsAs22050Hz16BitWithALengthForItsUse) {
+  ASSERT_EQ(std::size(kSounds), valkore::kSoundFiles.size());
   for (const Expected& e : kSounds) {
-    SCOPED_TRACE(e.name);
+    SCOPED_TRACE(std::string(e.field));
     Wav w;
-    ASSERT_TRUE(load(e.name, w)) << SDL_GetError();
+    ASSERT_TRUE(load(file_of(e.field), w)) << SDL_GetError();
     EXPECT_EQ(w.spec.freq, 22050);
     EXPECT_EQ(w.spec.format, AUDIO_S16LSB);
     EXPECT_EQ(w.spec.channels, 1);
@@ -92,10 +104,10 @@ TEST(Sounds, EveryWavLoadsAs22050Hz16BitWithALengthForItsUse) {
 }
 
 TEST(Sounds, NoneClipsOrClicksAndNoneIsSilent) {
-  for (const Expected& e : kSounds) {
-    SCOPED_TRACE(e.name);
+  for (const valkore::SoundEntry& e : valkore::kSoundFiles) {
+    SCOPED_TRACE(std::string(e.file));
     Wav w;
-    ASSERT_TRUE(load(e.name, w));
+    ASSERT_TRUE(load(std::string(e.file), w));
     ASSERT_FALSE(w.s.empty());
     EXPECT_LE(db(peak(w.s)), -1.0) << "peak above -1 dBFS";
     EXPECT_GT(db(rms(w.s)), -40.0) << "too quiet to hear";
@@ -116,7 +128,7 @@ TEST(Sounds, NoneClipsOrClicksAndNoneIsSilent) {
 
 TEST(Sounds, TheMusicLoopsWithoutASeamAndSitsUnderTheEffects) {
   Wav music;
-  ASSERT_TRUE(load("music.wav", music));
+  ASSERT_TRUE(load(file_of("snd_music"), music));
   const auto& s = music.s;
   // Across the seam (last sample to first) the wave steps no more than it
   // does between neighbours anywhere else.
@@ -126,10 +138,10 @@ TEST(Sounds, TheMusicLoopsWithoutASeamAndSitsUnderTheEffects) {
   EXPECT_LE(std::abs(s.front() - s.back()), 200);
   // Its level stays well below the effects the game plays over it.
   std::vector<double> effects;
-  for (const char* n : {"player_fire.wav", "alienexp.wav", "playerexp.wav", "bonus.wav", "boulettes.wav",
-                        "exploboss.wav", "rate.wav"}) {
+  for (const char* field : {"snd_player_fire", "snd_alien_explosion", "snd_player_explosion", "snd_bonus",
+                            "snd_bullets", "snd_boss_explosion", "snd_missed"}) {
     Wav w;
-    ASSERT_TRUE(load(n, w));
+    ASSERT_TRUE(load(file_of(field), w));
     effects.push_back(db(rms(w.s)));
   }
   std::sort(effects.begin(), effects.end());
