@@ -16,7 +16,7 @@ struct PictureFile {
   bool keyed = true;  // drawn with black transparent (all but the reactor overlays)
 };
 
-// In the game's loading order.
+// In the game's loading order, the names from its table (game/state/assets.h).
 std::vector<PictureFile> make_pictures(const ArtBook& art);
 
 // The code-drawn pictures (exposed for the tests and the contact sheet).

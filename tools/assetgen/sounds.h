@@ -12,7 +12,7 @@ struct SoundFile {
   std::vector<int16_t> samples;  // mono, 22050 Hz
 };
 
-// In the game's loading order.
+// In the game's loading order, the names from its table (game/state/assets.h).
 std::vector<SoundFile> make_sounds();
 
 }  // namespace assetgen
