@@ -317,6 +317,18 @@ TEST_F(ReplayProgram, StartCountsFramesFromTheStageStart) {
             "frame 2\nstage_countdown=498\nenemy_count=36\n"
             "end 2\n");
 
+  // Error boxes on the way to the start (here: no data at all) count as
+  // frame 0, those of the stage after it as their frames (the boxes of
+  // drawing stage frame 2 come after frame 1).
+  fs::create_directories(dir_ / "root");
+  const ToolRun boxes = run(script("start 1 1\nroot " + (dir_ / "root").string() + "\nframes 2\n"));
+  ASSERT_EQ(boxes.status, 0) << boxes.err;
+  std::vector<std::string> out = lines(boxes.out);
+  ASSERT_GE(out.size(), 3u);
+  EXPECT_TRUE(out.front().starts_with("box 0 258 ")) << out.front();  // Invalid handle
+  EXPECT_TRUE(out[out.size() - 2].starts_with("box 1 ")) << out[out.size() - 2];
+  EXPECT_EQ(out.back(), "end 2");
+
   const ToolRun none = run(script("start 1 1\nframes 0\nat 0 dump stage\n"));
   ASSERT_EQ(none.status, 0) << none.err;
   EXPECT_EQ(none.out, "frame 0\nstage=1\nend 0\n");
