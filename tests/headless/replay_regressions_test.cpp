@@ -7,13 +7,14 @@
 // sources.
 //
 // To record (or re-record after a deliberate change) the expected files:
-//   VALKORE_RECORD_REPLAYS=1 build/tests/headless/test_headless --gtest_filter='Replays*'
+//   VALKORE_RECORD_REPLAYS=1 build/tests/headless/test_headless --gtest_filter='Recorded*'
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -65,6 +66,35 @@ std::string without_box_lines(const std::string& record) {
   return result;
 }
 
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Where two records part: the first line that differs, with the frame it
+// belongs to (its own for a sound, a box or the end, its dump's for a
+// value); empty when they are alike.
+std::string first_difference(const std::string& got, const std::string& want) {
+  const std::vector<std::string> g = lines_of(got), w = lines_of(want);
+  std::string frame = "0";
+  for (size_t i = 0; i < std::max(g.size(), w.size()); ++i) {
+    const std::string& a = i < g.size() ? g[i] : "(nothing)";
+    const std::string& b = i < w.size() ? w[i] : "(nothing)";
+    const std::string& line = i < w.size() ? b : a;
+    for (const char* head : {"frame ", "sound ", "box ", "end "}) {
+      const size_t n = std::strlen(head);
+      if (line.starts_with(head)) frame = line.substr(n, line.find(' ', n) - n);
+    }
+    if (a != b) {
+      return "the record parts from the recorded one at line " + std::to_string(i + 1) + ", frame " + frame +
+             ":\n  recorded: " + b + "\n  now:      " + a;
+    }
+  }
+  return "";
+}
+
 class Replays : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Replays, PlayBackAsRecorded) {
@@ -96,7 +126,9 @@ TEST_P(Replays, PlayBackAsRecorded) {
     GTEST_SKIP() << "recorded " << want_out;
   }
   ASSERT_TRUE(fs::exists(want_out)) << "no recorded output: " << want_out;
-  EXPECT_EQ(without_box_lines(record), without_box_lines(read(want_out)));
+  const std::string difference =
+      first_difference(without_box_lines(record), without_box_lines(read(want_out)));
+  EXPECT_TRUE(difference.empty()) << GetParam() << ": " << difference;
   if (fs::exists(want_score)) {
     EXPECT_EQ(score, read(want_score));
   }

@@ -53,6 +53,15 @@ TEST(ReplayScript, BadLinesGiveTheirNumberAndAMessage) {
       {"at 1 shot   # no file\n", 1, "shot needs a file"},
       {"at 1 dump score no_such_value\n", 1, "unknown value 'no_such_value'"},
       {"at 1 jump\n", 1, "unknown command 'at F jump'"},
+      {"start 1\n", 1, "start takes a level and a stage"},
+      {"start one 1\n", 1, "start takes a level and a stage"},
+      {"start 1 2 3\n", 1, "start takes a level and a stage"},
+      {"start 0 1\n", 1, "level 0 is not 1 to 5"},
+      {"start 6 1\n", 1, "level 6 is not 1 to 5"},
+      {"start 1 0\n", 1, "stage 0 is not 1 to 8"},
+      {"start 5 9\n", 1, "stage 9 is not 1 to 8"},
+      {"frames 9\nstart 1 1\nstart 2 1\n", 3, "start comes only once"},
+      {"at 0 press space\nstart 1 1\n", 2, "start comes before every at"},
   };
   for (const Case& c : cases) {
     replay::Script script;
@@ -101,6 +110,17 @@ TEST(ReplayScript, ParsesEveryCommand) {
   EXPECT_EQ(script.actions[7].kind, Action::Kind::shot);
   EXPECT_EQ(script.actions[7].text, (fs::current_path() / "out/last.png").string());
   EXPECT_EQ(script.actions[7].line, 12);
+}
+
+TEST(ReplayScript, StartNamesALevelAndAStage) {
+  replay::Script script;
+  ASSERT_FALSE(parse("frames 10\nstart 5 8  # the last landing\nat 3 dump\n", script));
+  ASSERT_TRUE(script.start);
+  EXPECT_EQ(script.start->level, 5);
+  EXPECT_EQ(script.start->stage, 8);
+  replay::Script plain;
+  ASSERT_FALSE(parse("frames 10\n", plain));
+  EXPECT_FALSE(plain.start);
 }
 
 TEST(ReplayKeys, NamesAndCodesMatch) {
@@ -278,6 +298,80 @@ TEST_F(ReplayProgram, PlaysAScriptAndPrintsItsRecord) {
   EXPECT_TRUE(fs::is_regular_file(dir_ / "six.png"));
   // The temporary copy of the data is gone.
   EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
+}
+
+// The record from a start point, without the lines of its dumps' values.
+TEST_F(ReplayProgram, StartCountsFramesFromTheStageStart) {
+  const ToolRun r =
+      run(script("start 3 2\n"
+                 "frames 2\n"
+                 "at 0 dump level stage lives score music_on takeoff_timer stage_countdown\n"
+                 "at 2 dump stage_countdown enemy_count\n"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Frame 0 is where the take-off leaves a new game at level 3 (its
+  // 307 frames and the attract frame before it are not counted); the stage
+  // start follows, with stage 2's entry sound, and its first two frames.
+  EXPECT_EQ(r.out,
+            "frame 0\nlevel=3\nstage=2\nlives=3\nscore=0\nmusic_on=0\ntakeoff_timer=308\nstage_countdown=0\n"
+            "sound 0 play snd_anxiety\n"
+            "frame 2\nstage_countdown=498\nenemy_count=36\n"
+            "end 2\n");
+
+  // Error boxes on the way to the start (here: no data at all) count as
+  // frame 0, those of the stage after it as their frames (the boxes of
+  // drawing stage frame 2 come after frame 1).
+  fs::create_directories(dir_ / "root");
+  const ToolRun boxes = run(script("start 1 1\nroot " + (dir_ / "root").string() + "\nframes 2\n"));
+  ASSERT_EQ(boxes.status, 0) << boxes.err;
+  std::vector<std::string> out = lines(boxes.out);
+  ASSERT_GE(out.size(), 3u);
+  EXPECT_TRUE(out.front().starts_with("box 0 258 ")) << out.front();  // Invalid handle
+  EXPECT_TRUE(out[out.size() - 2].starts_with("box 1 ")) << out[out.size() - 2];
+  EXPECT_EQ(out.back(), "end 2");
+
+  const ToolRun none = run(script("start 1 1\nframes 0\nat 0 dump stage\n"));
+  ASSERT_EQ(none.status, 0) << none.err;
+  EXPECT_EQ(none.out, "frame 0\nstage=1\nend 0\n");
+}
+
+// `start 1 1` is the stage a new game reaches when Space starts it at the
+// first attract frame: every value alike at the stage's first frame and
+// 300 frames on, keys and sounds shifted by the 308 frames before it.
+TEST_F(ReplayProgram, StartIsTheStageANewGameReaches) {
+  const ToolRun game =
+      run(script("frames 609\nat 0 press space\nat 2 release space\n"
+                 "at 409 press left\nat 450 release left\nat 450 press space\n"
+                 "at 309 dump\nat 609 dump\n"));
+  const ToolRun start =
+      run(script("start 1 1\nframes 301\n"
+                 "at 101 press left\nat 142 release left\nat 142 press space\n"
+                 "at 1 dump\nat 301 dump\n"));
+  ASSERT_EQ(game.status, 0) << game.err;
+  ASSERT_EQ(start.status, 0) << start.err;
+  // From the stage's first frame on, the two records differ only by the
+  // frame numbers.
+  auto from_stage = [](const std::string& record, int shift) {
+    std::string out;
+    bool on = false;
+    for (const std::string& l : lines(record)) {
+      int frame = 0;
+      char rest[200] = "";
+      if (std::sscanf(l.c_str(), "frame %d", &frame) == 1) {
+        on = true;
+        out += "frame " + std::to_string(frame - shift) + "\n";
+      } else if (std::sscanf(l.c_str(), "sound %d %199[^\n]", &frame, rest) == 2) {
+        if (on) out += "sound " + std::to_string(frame - shift) + " " + rest + "\n";
+      } else if (std::sscanf(l.c_str(), "end %d", &frame) == 1) {
+        out += "end " + std::to_string(frame - shift) + "\n";
+      } else if (on) {
+        out += l + "\n";
+      }
+    }
+    return out;
+  };
+  const std::string want = from_stage(game.out, 308);
+  EXPECT_NE(want.find("sound 142 play snd_player_fire"), std::string::npos);
+  EXPECT_EQ(from_stage(start.out, 0), want);
 }
 
 TEST_F(ReplayProgram, AnsweringNoEndsTheGameAtTheFirstBox) {

@@ -17,6 +17,10 @@ constexpr int kMinX = 1, kMaxX = 305;  // where the ship can stand
 constexpr int kHorizon = 48;           // frames the dodging looks ahead
 constexpr double kMargin = 1.5;        // pixels of room around every threat
 
+// The values a run from a start point dumps every 250 frames.
+constexpr const char* kStageValues =
+    "score lives enemies_left formation_dir formation_low saucer_state boss_alive player_x player_explosion";
+
 // Something that can destroy the ship, moving in a straight line; its hit
 // box is the open range of player - threat corners in x and y.
 struct Threat {
@@ -44,6 +48,17 @@ bool is_stage_section(Section s) {
 }
 
 int clamp_x(int x) { return std::clamp(x, kMinX, kMaxX); }
+
+// Every single game value but the picture and sound handles, for the dump
+// at the last frame of a stage.
+std::string single_values() {
+  std::string names;
+  for (const FieldRef& f : world_fields()) {
+    if (f.last != 0 || f.name.starts_with("img_") || f.name.starts_with("snd_")) continue;
+    names += (names.empty() ? "" : " ") + f.name;
+  }
+  return names;
+}
 
 // The step of something seen in the last frame, or `fallback` when it has
 // just appeared (or jumped: a slot used again).
@@ -107,7 +122,7 @@ int Player::choose(Section section) {
     return ++attract_frames_ >= 100 ? kSpace : 0;
   }
   attract_frames_ = 0;
-  if (is_stage_section(section)) return stage_keys();
+  if (is_stage_section(section)) return sweep_ ? sweep_keys() : stage_keys();
   if (section == Section::landing_loop) return landing_keys();
   return 0;
 }
@@ -217,6 +232,15 @@ int Player::stage_keys() {
   return keys;
 }
 
+int Player::sweep_keys() {
+  // Right for 120 frames, then left for 220, with rests between, every 420.
+  const long phase = ++stage_frames_ % 420;
+  int keys = kSpace;
+  if (phase >= 1 && phase < 121) keys |= kRight;
+  if (phase >= 180 && phase < 400) keys |= kLeft;
+  return keys;
+}
+
 int Player::landing_keys() {
   if (g.landed_timer != 0 || g.crash_explosion != 0) return 0;
   const double target = g.pad_x + 15;  // the middle of the strict range over the pad
@@ -238,9 +262,9 @@ int Player::landing_keys() {
   return keys;
 }
 
-Result play(long max_frames) {
+Result play(long max_frames, const std::optional<replay::Start>& start, bool sweep) {
   Result result;
-  Player player;
+  Player player(sweep);
   replay::RunRoot root({});
   HeadlessHost host;
   std::ostringstream lines;
@@ -249,11 +273,19 @@ Result play(long max_frames) {
   Section current = Section::screen_setup;
   bool started = false;
   int noted_level = 0, noted_stage = 0;
+  // From a start point: frames count from there, and the run ends one frame
+  // after the stage is left.
+  bool counting = !start;
+  int origin = 0;
+  long last_frame = 0;  // the frame that ends a run from a start point
 
-  host.on_present = [&](int frame) {
+  host.on_present = [&](int presented) {
+    if (!counting) return;
+    const int frame = presented - origin;
+    if (start && frame % 250 == 0) lines << "at " << frame << " dump " << kStageValues << "\n";
     if (is_stage_section(current) || current == Section::landing_loop) {
       const int level = static_cast<int>(g.level), stage = static_cast<int>(g.stage);
-      if (level != noted_level || stage != noted_stage) {
+      if ((level != noted_level || stage != noted_stage) && frame != last_frame) {
         // A checkpoint in the record at the first frame of every stage.
         lines << "at " << frame << " dump level stage lives score\n";
         noted_level = level;
@@ -279,6 +311,7 @@ Result play(long max_frames) {
     }
     held = keys;
     if (max_frames > 0 && frame >= max_frames) throw GameStop{};
+    if (last_frame > 0 && frame >= last_frame) throw GameStop{};
   };
 
   reset_world();
@@ -286,9 +319,22 @@ Result play(long max_frames) {
   const std::filesystem::path home = std::filesystem::current_path();
   std::filesystem::current_path(root.path());
   try {
+    if (start) {
+      current = replay::run_to_start(host, *start);
+      origin = host.frames_presented();
+      counting = true;
+    }
     // The driver loop of run_game(), watched section by section.
     for (;;) {
       const Section next = run_section(current);
+      if (start && last_frame == 0 && (is_stage_section(current) || current == Section::landing_loop) &&
+          (next == Section::stage_setup || next == Section::takeoff_start || next == Section::game_over)) {
+        last_frame = host.frames_presented() - origin + 1;
+        result.how = next == Section::game_over
+                         ? (g.galaxy_clean == 1 ? "the galaxy clean" : "the last ship lost")
+                         : "the stage's end";
+        lines << "at " << last_frame - 1 << " dump " << single_values() << "\n";
+      }
       if (current == Section::attract_loop && next == Section::takeoff_start) started = true;
       if (current == Section::landing_loop && next == Section::takeoff_start) ++result.landings;
       if (current == Section::landing_loop && next == Section::landing_start) ++result.crashes;
@@ -307,14 +353,28 @@ Result play(long max_frames) {
       current = next;
     }
   } catch (const GameStop&) {
-    result.how = max_frames > 0 && host.frames_presented() >= max_frames ? "the frame limit" : "the program's end";
+    if (last_frame == 0) {
+      result.how = max_frames > 0 && host.frames_presented() - origin >= max_frames ? "the frame limit"
+                                                                                    : "the program's end";
+    }
   }
   std::filesystem::current_path(home);
   if (last_lives >= 0 && g.lives < last_lives) result.ships_lost += static_cast<int>(last_lives - g.lives);
 
-  result.frames = host.frames_presented();
+  result.frames = host.frames_presented() - origin;
   result.score = g.score;
   std::ostringstream script;
+  if (start) {
+    script << "# A stage played by valkore-autoplay --start " << start->level << " " << start->stage
+           << (sweep ? " --sweep" : "") << ": " << result.frames << " frames, score " << result.score << ", "
+           << result.ships_lost << " ships lost, ended by " << result.how << ".\n";
+    script << "start " << start->level << " " << start->stage << "\n";
+    script << "frames " << result.frames << "\n";
+    script << "at 0 dump level stage lives score music_on\n" << lines.str();
+    script << "at " << result.frames << " dump level stage lives score enemies_left\n";
+    result.script = script.str();
+    return result;
+  }
   script << "# A game played by valkore-autoplay: " << result.frames << " frames, to level " << result.highest_level
          << " stage " << result.highest_stage << ", score " << result.score << ", " << result.ships_lost
          << " ships lost, ended by " << result.how << ".\n";

@@ -5,10 +5,12 @@
 // replay script that valkore-replay plays back to the same game.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "game/sections.h"
+#include "tools/replay/replay.h"
 
 namespace valkore::autoplay {
 
@@ -20,10 +22,14 @@ inline constexpr int kLeft = 1, kRight = 2, kSpace = 4;
 // game state (g).
 class Player {
  public:
+  // A sweeping player holds Space in the stages and sweeps right and left
+  // in a fixed rhythm, never dodging nor aiming.
+  explicit Player(bool sweep = false) : sweep_(sweep) {}
   int choose(Section section);
 
  private:
   int stage_keys();
+  int sweep_keys();
   int landing_keys();
   // What the previous frame showed, for the speeds of shots and enemies.
   struct Seen {
@@ -34,6 +40,8 @@ class Player {
   int heading_ = 0;  // -1 or +1 while closing in on the aim, else 0
   int target_ = -1;  // the target aimed at (an id of targets()), kept while it lives
   long attract_frames_ = 0;
+  bool sweep_ = false;
+  long stage_frames_ = 0;  // the frames of the stages a sweeping player has seen
 };
 
 struct Result {
@@ -48,7 +56,10 @@ struct Result {
 
 // Plays one game on a fresh copy of the data directory, until the end
 // screens hand back to the new game or `max_frames` frames (when above 0)
-// have been presented.
-Result play(long max_frames);
+// have been presented. With `start`, from that stage start (as a replay's
+// `start` line, frames counted from there) until the first frame after the
+// stage is left: cleared, the landing done or the last ship lost.
+// `sweep` plays as a sweeping Player.
+Result play(long max_frames, const std::optional<replay::Start>& start = {}, bool sweep = false);
 
 }  // namespace valkore::autoplay

@@ -1,11 +1,14 @@
-// valkore-autoplay OUT [--frames N]
-// Plays the game from the start on the headless host and writes what it
-// pressed to OUT as a valkore-replay script; prints how far it got.
+// valkore-autoplay OUT [--frames N] [--start LEVEL STAGE] [--sweep]
+// Plays the game from the start (or from the stage start of LEVEL and
+// STAGE, to the end of that stage) on the headless host and writes what it
+// pressed to OUT as a valkore-replay script; prints how far it got. With
+// --sweep it sweeps and fires in the stages instead of dodging and aiming.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "tools/autoplay/autoplay.h"
@@ -13,6 +16,8 @@
 int main(int argc, char** argv) {
   const char* out = nullptr;
   long frames = 0;
+  std::optional<valkore::replay::Start> start;
+  bool sweep = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
       char* end = nullptr;
@@ -21,6 +26,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "valkore-autoplay: --frames takes a number above 0\n");
         return 2;
       }
+    } else if (std::strcmp(argv[i], "--sweep") == 0) {
+      sweep = true;
+    } else if (std::strcmp(argv[i], "--start") == 0 && i + 2 < argc) {
+      char *end1 = nullptr, *end2 = nullptr;
+      const long level = std::strtol(argv[i + 1], &end1, 10), stage = std::strtol(argv[i + 2], &end2, 10);
+      i += 2;
+      if (*end1 != '\0' || *end2 != '\0' || level < 1 || level > 5 || stage < 1 || stage > 8) {
+        std::fprintf(stderr, "valkore-autoplay: --start takes a level (1 to 5) and a stage (1 to 8)\n");
+        return 2;
+      }
+      start = valkore::replay::Start{static_cast<int>(level), static_cast<int>(stage)};
     } else if (!out && argv[i][0] != '-') {
       out = argv[i];
     } else {
@@ -29,11 +45,11 @@ int main(int argc, char** argv) {
     }
   }
   if (!out) {
-    std::fprintf(stderr, "usage: valkore-autoplay OUT [--frames N]\n");
+    std::fprintf(stderr, "usage: valkore-autoplay OUT [--frames N] [--start LEVEL STAGE] [--sweep]\n");
     return 2;
   }
   try {
-    const valkore::autoplay::Result r = valkore::autoplay::play(frames);
+    const valkore::autoplay::Result r = valkore::autoplay::play(frames, start, sweep);
     std::ofstream file(out, std::ios::binary);
     file << r.script;
     if (!file.flush()) {

@@ -86,7 +86,16 @@ std::optional<ScriptError> parse_script(std::istream& in, Script& script) {
     for (std::string word; words >> word;) w.push_back(word);
     const std::string& command = w[0];
 
-    if (command == "root") {
+    if (command == "start") {
+      if (script.start) return fail("start comes only once");
+      if (!script.actions.empty()) return fail("start comes before every at");
+      const auto level = w.size() == 3 ? parse_count(w[1]) : std::nullopt;
+      const auto stage = w.size() == 3 ? parse_count(w[2]) : std::nullopt;
+      if (!level || !stage) return fail("start takes a level and a stage");
+      if (*level < 1 || *level > 5) return fail("start: level " + w[1] + " is not 1 to 5");
+      if (*stage < 1 || *stage > 8) return fail("start: stage " + w[2] + " is not 1 to 8");
+      script.start = Start{static_cast<int>(*level), static_cast<int>(*stage)};
+    } else if (command == "root") {
       if (w.size() < 2) return fail("root needs a folder");
       script.root = fs::absolute(rest_after(line, 1));
     } else if (command == "answer") {
@@ -134,7 +143,7 @@ std::optional<ScriptError> parse_script(std::istream& in, Script& script) {
       }
       script.actions.push_back(std::move(a));
     } else {
-      return fail("unknown command '" + command + "' (root, answer, frames or at)");
+      return fail("unknown command '" + command + "' (start, root, answer, frames or at)");
     }
   }
   return std::nullopt;
@@ -251,11 +260,37 @@ bool write_png(const fs::path& file, const Image& image) {
 
 // --- running -------------------------------------------------------------------
 
-int run_game_in(HeadlessHost& host, const fs::path& root) {
+Section run_to_start(HeadlessHost& host, const Start& start) {
+  Section s = Section::screen_setup;
+  while (s != Section::boot_screen) s = run_section(s);
+  s = run_section(Section::new_game);
+  host.press(kKeySpace);
+  s = run_section(s);  // the attract frame that starts the game
+  host.release(kKeySpace);
+  while (!host.read_key().empty()) {
+  }
+  g.level = start.level;
+  g.stage = start.stage;
+  while (s != Section::stage_setup) s = run_section(s);
+  return s;
+}
+
+int run_game_in(HeadlessHost& host, const fs::path& root, const std::optional<Start>& start,
+                const std::function<void()>& at_start) {
   const fs::path home = fs::current_path();
   fs::current_path(root);
   try {
-    run_game();
+    if (start) {
+      try {
+        Section s = run_to_start(host, *start);
+        if (at_start) at_start();
+        for (;;) s = run_section(s);
+      } catch (const GameStop&) {
+        // as run_game() ends
+      }
+    } else {
+      run_game();
+    }
   } catch (...) {
     fs::current_path(home);
     throw;
@@ -338,29 +373,45 @@ int run_script(const Script& script, const Options& options) {
     }
   };
 
+  // Frames count from the start point: before it (the way to a `start`)
+  // no action runs and no sound is printed; a box there counts as frame 0.
+  bool counting = !script.start;
+  int origin = 0;
   host.on_present = [&](int frame) {
-    run_actions(frame);
-    if (script.frames >= 0 && frame >= script.frames) throw GameStop{};
+    if (!counting) return;
+    run_actions(frame - origin);
+    if (script.frames >= 0 && frame - origin >= script.frames) throw GameStop{};
   };
   if (out) {
     static const char* const kOps[] = {"play", "loop", "stop"};
     host.on_sound = [&](const HeadlessHost::SoundEvent& e) {
-      std::fprintf(out, "sound %d %s %s\n", e.frame, kOps[static_cast<int>(e.op)],
+      if (!counting) return;
+      std::fprintf(out, "sound %d %s %s\n", e.frame - origin, kOps[static_cast<int>(e.op)],
                    sound_field_name(e.handle).c_str());
     };
     host.on_box = [&](const HeadlessHost::BoxEvent& e) {
-      std::fprintf(out, "box %d %d %d %s\n", e.frame, e.number, e.line, e.description.c_str());
+      std::fprintf(out, "box %d %d %d %s\n", counting ? e.frame - origin : 0, e.number, e.line,
+                   e.description.c_str());
     };
   }
 
   const auto start = std::chrono::steady_clock::now();
   reset_world();
   platform_start(&host);
-  run_actions(0);
-  if (script.frames != 0) run_game_in(host, root.path());
+  if (script.start) {
+    run_game_in(host, root.path(), script.start, [&] {
+      origin = host.frames_presented();
+      counting = true;
+      run_actions(0);
+      if (script.frames == 0) throw GameStop{};
+    });
+  } else {
+    run_actions(0);
+    if (script.frames != 0) run_game_in(host, root.path());
+  }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-  const int frames = host.frames_presented();
+  const int frames = host.frames_presented() - origin;
   if (out) {
     std::fprintf(out, "end %d\n", frames);
   } else {

@@ -6,11 +6,13 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <istream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "game/sections.h"
 #include "platform/headless/headless_host.h"
 
 namespace valkore::replay {
@@ -31,7 +33,14 @@ struct Action {
   std::vector<std::string> names;  // dump: the values (all when empty)
 };
 
+// Where a `start` line begins the play: the stage start of `stage` at
+// `level` in a new game.
+struct Start {
+  int level = 1, stage = 1;
+};
+
 struct Script {
+  std::optional<Start> start;  // none: the program's own start
   std::filesystem::path root;  // empty: a temporary copy of the data
   bool answer_yes = true;
   long frames = -1;  // -1: until the game ends the program
@@ -76,10 +85,20 @@ void dump(std::FILE* out, long frame, const std::vector<std::string>& names);
 // Writes the screen image as a PNG in its palette colours; false on failure.
 bool write_png(const std::filesystem::path& file, const Image& image);
 
+// Takes a new game to the stage start of `start` through the game's own
+// sections: the start-up (screen, pictures, hall of fame, sounds) without
+// the check screen, the new-game reset, one attract frame with Space held
+// (the music stops, the beep sounds), then `level` and `stage` set and the
+// whole take-off played. Returns the section the take-off hands over to
+// (the stage start), with no key held or waiting.
+Section run_to_start(HeadlessHost& host, const Start& start);
+
 // Runs the game once under `host` with the working directory set to
-// `root` (restored afterwards): the world zeroed, the platform started,
-// run_game() until the game stops. Returns the frames presented.
-int run_game_in(HeadlessHost& host, const std::filesystem::path& root);
+// `root` (restored afterwards) until the game stops: from the program's
+// start (run_game()), or from the stage start of `start` (run_to_start),
+// where `at_start` is called first. Returns the frames presented.
+int run_game_in(HeadlessHost& host, const std::filesystem::path& root, const std::optional<Start>& start = {},
+                const std::function<void()>& at_start = {});
 
 // The floor that memory sets on `frames` frames: the seconds that plain
 // fills of the bytes a frame writes take, the 320 by 300 image and the
