@@ -9,7 +9,7 @@
 #include "platform/platform.h"
 #include "tests/flow/flow_support.h"
 
-namespace valkore::test {
+namespace valkore::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -145,7 +145,7 @@ TEST_F(FlowTest, InsertCoinBlinksAndTheCreditLinesTakeTurns) {
 
 TEST_F(FlowTest, CreditLineScrollsTheTitlePageUpOneRow) {
   // A title 8 wide reaching past the bottom of the screen.
-  write_png(folder_.data() / "drzorvavalkore.png", Pic{8, 260, {}, 4});
+  write_solid_png((folder_.data() / "drzorvavalkore.png").string(), 8, 260, 4);
   start_up();
   run_section(Section::attract_loop);
   const Image& img = host_.last_frame();
@@ -300,4 +300,4 @@ TEST_F(FlowTest, KeysTypedBeforeStageOneAreTakenOneAFrameThere) {
 }
 
 }  // namespace
-}  // namespace valkore::test
+}  // namespace valkore::testing

@@ -5,7 +5,7 @@
 #include "platform/platform.h"
 #include "tests/flow/flow_support.h"
 
-namespace valkore::test {
+namespace valkore::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -15,7 +15,7 @@ class EndOfGameTest : public FlowTest {
  protected:
   void SetUp() override {
     FlowTest::SetUp();
-    write_png(folder_.data() / "drwin.png", Pic{16, 16, {}, 2});
+    write_solid_png((folder_.data() / "drwin.png").string(), 16, 16, 2);
     start_up();
   }
   std::vector<HeadlessHost::SoundEvent> sounds_since(size_t from) const {
@@ -184,4 +184,4 @@ TEST_F(EndOfGameTest, SpaceHeldThroughTheEndScreenStartsTheNextGameAfterOneAttra
 }
 
 }  // namespace
-}  // namespace valkore::test
+}  // namespace valkore::testing

@@ -9,7 +9,7 @@
 #include "platform/platform.h"
 #include "tests/flow/flow_support.h"
 
-namespace valkore::test {
+namespace valkore::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -183,7 +183,7 @@ TEST_F(FlowTest, HofSaveOverAReadOnlyFileRaisesPermissionDenied) {
 }
 
 TEST_F(FlowTest, HofPageRightAlignsTheEntries) {
-  write_png(folder_.data() / "quorvel studio.png", Pic{6, 5, {}, 9});
+  write_solid_png((folder_.data() / "quorvel studio.png").string(), 6, 5, 9);
   start_up();
   set_entries({1000, 1234567, 900, 12345678, 50, 0, 7, 6, 5, 4});
   g.hof_rank = 2;
@@ -211,4 +211,4 @@ TEST_F(FlowTest, HofPageRightAlignsTheEntries) {
 }
 
 }  // namespace
-}  // namespace valkore::test
+}  // namespace valkore::testing

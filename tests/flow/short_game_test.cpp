@@ -9,7 +9,7 @@
 #include "platform/platform.h"
 #include "tests/flow/flow_support.h"
 
-namespace valkore::test {
+namespace valkore::testing {
 namespace {
 
 using Op = HeadlessHost::SoundOp;
@@ -97,4 +97,4 @@ TEST_F(FlowTest, ShortLostGameEndsInTheHallOfFameAndTheAttractPages) {
 }
 
 }  // namespace
-}  // namespace valkore::test
+}  // namespace valkore::testing

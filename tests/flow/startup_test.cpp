@@ -8,7 +8,7 @@
 #include "platform/platform.h"
 #include "tests/flow/flow_support.h"
 
-namespace valkore::test {
+namespace valkore::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -56,7 +56,7 @@ TEST_F(FlowTest, StartUpRunsTheSectionsInOrder) {
 TEST_F(FlowTest, PicturesAndSoundsLandInTheirFields) {
   // Each file gets its own width, so a picture shows which file it came from.
   for (size_t k = 0; k < kPictureFiles.size(); ++k)
-    write_png(folder_.data() / kPictureFiles[k], Pic{static_cast<int>(k) + 1, 2, {}, 4});
+    write_solid_png((folder_.data() / kPictureFiles[k]).string(), static_cast<int>(k) + 1, 2, 4);
   start_up();
   const Num* fields[] = {&g.img_title,
                          &g.img_player.at(1),
@@ -235,4 +235,4 @@ TEST_F(FlowTest, NewGameResetsTheGame) {
 }
 
 }  // namespace
-}  // namespace valkore::test
+}  // namespace valkore::testing

@@ -3,16 +3,16 @@
 #include "platform/platform.h"
 #include "tests/flow/flow_support.h"
 
-namespace valkore::test {
+namespace valkore::testing {
 namespace {
 
 class TakeoffTest : public FlowTest {
  protected:
   void SetUp() override {
     FlowTest::SetUp();
-    write_png(folder_.data() / "riduva.gif", Pic{15, 15, {}, 14});
-    write_png(folder_.data() / "riduva2.gif", Pic{15, 15, {}, 14});
-    write_png(folder_.data() / "moon.png", Pic{320, 10, {}, 6});
+    write_solid_png((folder_.data() / "riduva.gif").string(), 15, 15, 14);
+    write_solid_png((folder_.data() / "riduva2.gif").string(), 15, 15, 14);
+    write_solid_png((folder_.data() / "moon.png").string(), 320, 10, 6);
     start_up();
   }
 };
@@ -94,4 +94,4 @@ TEST_F(TakeoffTest, NoKeyActsDuringTheTakeoff) {
 }
 
 }  // namespace
-}  // namespace valkore::test
+}  // namespace valkore::testing

@@ -2,6 +2,8 @@
 // held keys and the typed-key queue of 15, sounds recorded with the frame
 // count, error boxes answered as set, the pause, the virtual clock and the
 // captured frames.
+#include "platform/headless/headless_host.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,8 +14,9 @@
 #include <vector>
 
 #include "platform/core/errors.h"
-#include "platform/headless/headless_host.h"
 #include "platform/platform.h"
+#include "tests/support/files.h"
+#include "tests/support/sounds.h"
 
 namespace valkore {
 namespace {
@@ -77,39 +80,17 @@ TEST_F(Headless, TheQueueHolds15AndDropsNewKeys) {
   EXPECT_EQ(host_.typed_keys().back(), "X");
 }
 
-// A 16-bit mono PCM WAV file of a few samples.
-void write_wav(const fs::path& file) {
-  auto u32 = [](std::ofstream& o, uint32_t v) { o.write(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [](std::ofstream& o, uint16_t v) { o.write(reinterpret_cast<const char*>(&v), 2); };
-  std::ofstream o(file, std::ios::binary);
-  const uint32_t samples = 8;
-  o << "RIFF";
-  u32(o, 36 + samples * 2);
-  o << "WAVEfmt ";
-  u32(o, 16);
-  u16(o, 1);  // PCM
-  u16(o, 1);  // mono
-  u32(o, 22050);
-  u32(o, 22050 * 2);
-  u16(o, 2);
-  u16(o, 16);
-  o << "data";
-  u32(o, samples * 2);
-  for (uint32_t i = 0; i < samples; ++i) u16(o, static_cast<uint16_t>(i * 1000));
-}
-
 TEST_F(Headless, SoundsGetHandlesFromTwoAndEventsCarryTheFrameCount) {
-  const fs::path dir = fs::temp_directory_path() / ("valkore-headless-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  write_wav(dir / "a.wav");
+  const testing::TempFolder folder;
+  const fs::path& dir = folder.path();
+  testing::write_wav(dir / "a.wav");
   std::ofstream(dir / "junk.wav") << "not a sound";
-  write_wav(dir / "b.wav");
+  testing::write_wav(dir / "b.wav");
 
   const Num a = load_sound((dir / "a.wav").string());
   const Num missing = load_sound((dir / "missing.wav").string());
   const Num junk = load_sound((dir / "junk.wav").string());
   const Num b = load_sound((dir / "b.wav").string());
-  fs::remove_all(dir);
   EXPECT_EQ(a, 2);
   EXPECT_EQ(missing, 0);
   EXPECT_EQ(junk, 0);

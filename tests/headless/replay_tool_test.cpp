@@ -15,6 +15,7 @@
 #include "game/state/state.h"
 #include "platform/headless/headless_host.h"
 #include "platform/platform.h"
+#include "tests/support/files.h"
 #include "tools/replay/replay.h"
 
 namespace valkore {
@@ -153,7 +154,9 @@ TEST(ReplayRecord, DumpsByNameWithNineDigits) {
   g.player_x = 0.1;  // stored as a float: 0.100000001
   g.hof_score(1) = 1000;
   g.hof_score(10) = -7;
-  const std::string text = capture([](std::FILE* out) { replay::dump(out, 3, {"score", "player_x", "hof_score"}); });
+  const std::string text = capture([](std::FILE* out) {
+    replay::dump(out, 3, {"score", "player_x", "hof_score"});
+  });
   std::string want = "frame 3\nscore=1234.5\nplayer_x=0.100000001\nhof_score(1)=1000\n";
   for (int i = 2; i <= 9; ++i) want += "hof_score(" + std::to_string(i) + ")=0\n";
   want += "hof_score(10)=-7\n";
@@ -208,14 +211,7 @@ struct ToolRun {
 
 class ReplayProgram : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("valkore-replay-test-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "tmp");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { fs::create_directories(dir_ / "tmp"); }
 
   // Runs valkore-replay with the given arguments, its temporary folders in
   // dir_/tmp.
@@ -247,7 +243,8 @@ class ReplayProgram : public ::testing::Test {
     return out;
   }
 
-  fs::path dir_;
+  testing::TempFolder folder_;
+  const fs::path& dir_ = folder_.path();
 };
 
 TEST_F(ReplayProgram, ABadScriptStopsWithStatus2) {
@@ -264,12 +261,13 @@ TEST_F(ReplayProgram, ABadScriptStopsWithStatus2) {
 }
 
 TEST_F(ReplayProgram, PlaysAScriptAndPrintsItsRecord) {
-  const ToolRun r = run(script(
-      "frames 6\n"
-      "at 4 dump lives score\n"
-      "at 1-2 dump stage\n"
-      "at 0 dump level\n"
-      "at 6 shot " + (dir_ / "six.png").string() + "\n"));
+  const ToolRun r =
+      run(script("frames 6\n"
+                 "at 4 dump lives score\n"
+                 "at 1-2 dump stage\n"
+                 "at 0 dump level\n"
+                 "at 6 shot " +
+                 (dir_ / "six.png").string() + "\n"));
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> out = lines(r.out);
   ASSERT_FALSE(out.empty());
@@ -397,7 +395,8 @@ TEST_F(ReplayProgram, TimedemoPrintsOnlyItsMeasure) {
   int frames = 0;
   double seconds = -1, fps = -1;
   char tail = 0;
-  EXPECT_EQ(std::sscanf(r.out.c_str(), "timedemo %d frames %lf s %lf fps%c", &frames, &seconds, &fps, &tail), 4)
+  EXPECT_EQ(std::sscanf(r.out.c_str(), "timedemo %d frames %lf s %lf fps%c", &frames, &seconds, &fps, &tail),
+            4)
       << r.out;
   EXPECT_EQ(frames, 40);
   EXPECT_GE(seconds, 0);

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "platform/core/core_internal.h"
 #include "platform/core/errors.h"
+#include "platform/core/inspect.h"
 #include "platform/slot_table.h"
 #include "tests/platform/fake_host.h"
 
@@ -212,9 +212,9 @@ TEST(PlatformStart, ResetsTheCore) {
   platform_start(&host);
   EXPECT_EQ(screen_image().width, 0);  // no screen until set_screen_image
   EXPECT_EQ(picture(-2), nullptr);
-  EXPECT_EQ(core::state().text.row, 1);
-  EXPECT_EQ(core::state().text.foreground, 15);
-  EXPECT_FALSE(core::state().pacing.running);
+  EXPECT_EQ(core::text_state().row, 1);
+  EXPECT_EQ(core::text_state().foreground, 15);
+  EXPECT_FALSE(core::pacing_state().running);
   EXPECT_EQ(static_cast<double>(random_number()), 11837123 / 16777216.0);
 }
 

@@ -1,7 +1,7 @@
 // The screen image: pixels, 1:1 and stretched drawing, clipping, rounding.
 #include <gtest/gtest.h>
 
-#include "platform/core/core_internal.h"
+#include "platform/core/inspect.h"
 #include "tests/platform/fake_host.h"
 
 namespace valkore {

@@ -1,13 +1,15 @@
 // The palette, colour matching and the loading of pictures.
+#include "tests/support/pictures.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 
-#include "platform/core/core_internal.h"
 #include "platform/core/errors.h"
+#include "platform/core/inspect.h"
 #include "tests/platform/fake_host.h"
-#include "tests/platform/picture_writers.h"
+#include "tests/support/files.h"
 
 namespace valkore {
 namespace {
@@ -96,16 +98,11 @@ TEST(PictureMatching, OpaquePixelsAreMatchedAgainWithoutTheTransparentIndex) {
 
 class LoadPicture : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("valkore_pictures_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-    testing::start_with_screen(host_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string path(const char* name) { return (dir_ / name).string(); }
+  void SetUp() override { testing::start_with_screen(host_); }
+  std::string path(const char* name) { return (dir_.path() / name).string(); }
 
   FakeHost host_;
-  std::filesystem::path dir_;
+  testing::TempFolder dir_;
 };
 
 TEST_F(LoadPicture, PalettePngWithAColourKey) {

@@ -1,7 +1,7 @@
 // Text: glyphs from the font, the cursor, wrapping and the text window scroll.
 #include <gtest/gtest.h>
 
-#include "platform/core/core_internal.h"
+#include "platform/core/inspect.h"
 #include "tests/platform/fake_host.h"
 
 namespace valkore {
@@ -73,7 +73,7 @@ TEST_F(Text, CursorAdvancesAndLineEnds) {
   EXPECT_TRUE(cell_shows(4, 11, 'B', 15, 3));
   EXPECT_TRUE(cell_shows(4, 12, 'C', 15, 3));
   EXPECT_TRUE(cell_shows(5, 1, 'D', 15, 3));
-  EXPECT_TRUE(core::state().text.row == 6 && core::state().text.column == 1);
+  EXPECT_TRUE(core::text_state().row == 6 && core::text_state().column == 1);
   set_text_cursor(7.5, 2.5);  // rounded half to even: row 8, column 2
   print_text("E");
   EXPECT_TRUE(cell_shows(8, 2, 'E', 15, 3));
@@ -85,7 +85,7 @@ TEST_F(Text, WrapsAtColumnForty) {
   EXPECT_TRUE(cell_shows(3, 39, 'X', 15, 3));
   EXPECT_TRUE(cell_shows(3, 40, 'Y', 15, 3));
   EXPECT_TRUE(cell_shows(4, 1, 'Z', 15, 3));
-  EXPECT_EQ(core::state().text.row, 5);
+  EXPECT_EQ(core::text_state().row, 5);
   // A line that fills column 40 exactly ends once, not twice.
   set_text_cursor(6, 1);
   print_text(std::string(40, 'W'));
@@ -106,13 +106,13 @@ TEST_F(Text, LineEndOnRowSeventeenScrollsTheTextWindow) {
   set_text_cursor(16, 1);
   print_text("");  // row 16 -> 17: no scroll
   EXPECT_EQ(at(0, 0), 1);
-  EXPECT_EQ(core::state().text.row, 17);
+  EXPECT_EQ(core::text_state().row, 17);
   print_text("");  // passes row 17: scroll
   for (int y = 0; y < 256; ++y) ASSERT_EQ(at(0, y), (y + 16) % 250 + 1) << y;
   for (int y = 256; y < 272; ++y) ASSERT_EQ(at(100, y), 0) << y;
   for (int y = 272; y < 300; ++y) ASSERT_EQ(at(319, y), y % 250 + 1) << y;
-  EXPECT_EQ(core::state().text.row, 17);
-  EXPECT_EQ(core::state().text.column, 1);
+  EXPECT_EQ(core::text_state().row, 17);
+  EXPECT_EQ(core::text_state().column, 1);
 }
 
 TEST_F(Text, PrintOnRowSeventeenEndsUpOnRowSixteen) {

@@ -18,7 +18,7 @@
 #include "platform/platform.h"
 #include "tests/robustness/robustness_support.h"
 
-namespace valkore::test {
+namespace valkore::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -73,13 +73,13 @@ std::vector<int> repeated(std::vector<int> head, int number, int times) {
 class BadData : public ::testing::Test {
  protected:
   Watchdog watchdog_{600};
-  ProgramFolder folder_;
+  ProgramFolder folder_{DataPictures::blocks};
 };
 
 TEST_F(BadData, EachPictureMissingInTurn) {
-  for (size_t k = 0; k < kPictures.size(); ++k) {
-    SCOPED_TRACE(kPictures[k]);
-    const fs::path file = folder_.data() / kPictures[k];
+  for (size_t k = 0; k < kPictureFiles.size(); ++k) {
+    SCOPED_TRACE(kPictureFiles[k]);
+    const fs::path file = folder_.data() / kPictureFiles[k];
     const std::string bytes = read_file(file);
     fs::remove(file);
     HeadlessHost host;
@@ -92,17 +92,18 @@ TEST_F(BadData, EachPictureMissingInTurn) {
 
     EXPECT_EQ(failed_pictures(), 1);
     // The transparent-colour pass raises the box, except for the overlays it leaves out.
-    EXPECT_EQ(startup_boxes(host, stats), is_reactor_overlay(kPictures[k]) ? std::vector<int>{}
-                                                                     : std::vector<int>{kErrInvalidHandle});
+    EXPECT_EQ(startup_boxes(host, stats), is_reactor_overlay(kPictureFiles[k])
+                                              ? std::vector<int>{}
+                                              : std::vector<int>{kErrInvalidHandle});
     EXPECT_EQ(boxes_but_258(host), std::vector<int>{});
     EXPECT_EQ(stats.frames, 1500);  // the game ran on
   }
 }
 
 TEST_F(BadData, EachSoundMissingInTurn) {
-  for (size_t k = 0; k < kSounds.size(); ++k) {
-    SCOPED_TRACE(kSounds[k]);
-    const fs::path file = folder_.data() / kSounds[k];
+  for (size_t k = 0; k < kSoundFiles.size(); ++k) {
+    SCOPED_TRACE(kSoundFiles[k]);
+    const fs::path file = folder_.data() / kSoundFiles[k];
     fs::remove(file);
     HeadlessHost host;
     PlayOptions o;
@@ -113,7 +114,7 @@ TEST_F(BadData, EachSoundMissingInTurn) {
     write_file(file, wav_bytes());
 
     EXPECT_EQ(failed_sounds(), 1);
-    EXPECT_EQ(host.loaded_sounds().size(), kSounds.size() - 1);
+    EXPECT_EQ(host.loaded_sounds().size(), kSoundFiles.size() - 1);
     EXPECT_TRUE(host.boxes().empty());
     for (const auto& e : host.sound_events()) EXPECT_NE(e.handle, 0);  // nothing plays it
     EXPECT_EQ(stats.frames, 1500);
@@ -162,17 +163,25 @@ std::vector<ScoreCase> score_cases() {
       {"empty", "", std::vector<double>(10, 0), std::vector<int>(10, kErrPastEnd)},
       {"words", "one\r\ntwo\r\nthree four\r\n", std::vector<double>(10, 0), std::vector<int>(6, kErrPastEnd)},
       {"commas", "1,2,3,4,5,6,7,8,9,10", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {}},
-      {"negative numbers", "-1000\r\n-900,-800 -700\r\n-1\r\n-0\r\n-5\r\n-6\r\n-7\r\n-8\r\n",
-       {-1000, -900, -800, -700, -1, 0, -5, -6, -7, -8}, {}},
-      {"1e30 and 1e-30", "1e30\r\n1e-30\r\n1E+30\r\n" + tail.substr(2),
-       {1e30f, 1e-30f, 1e30f, 2, 3, 4, 5, 6, 7, 8}, {}},
+      {"negative numbers",
+       "-1000\r\n-900,-800 -700\r\n-1\r\n-0\r\n-5\r\n-6\r\n-7\r\n-8\r\n",
+       {-1000, -900, -800, -700, -1, 0, -5, -6, -7, -8},
+       {}},
+      {"1e30 and 1e-30",
+       "1e30\r\n1e-30\r\n1E+30\r\n" + tail.substr(2),
+       {1e30f, 1e-30f, 1e30f, 2, 3, 4, 5, 6, 7, 8},
+       {}},
       {"nan", "nan\r\nNaN\r\n" + tail.substr(2), {0, 0, 2, 3, 4, 5, 6, 7, 8, 9}, {}},
       {"10,000 lines", many, {10000, 9999, 9998, 9997, 9996, 9995, 9994, 9993, 9992, 9991}, {}},
       {"binary garbage", garbage, {}, {}},
-      {"a megabyte of digits on one line", std::string(1 << 20, '9') + tail,
-       {inf, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {}},
-      {"a megabyte of letters on one line", std::string(1 << 20, 'x') + tail,
-       {0, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {}},
+      {"a megabyte of digits on one line",
+       std::string(1 << 20, '9') + tail,
+       {inf, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+       {}},
+      {"a megabyte of letters on one line",
+       std::string(1 << 20, 'x') + tail,
+       {0, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+       {}},
   };
 }
 
@@ -301,4 +310,4 @@ TEST_F(BadData, UnwritableHallOfFameAtTheEndOfAGame) {
 }
 
 }  // namespace
-}  // namespace valkore::test
+}  // namespace valkore::testing

@@ -11,10 +11,10 @@
 
 #include "platform/headless/headless_host.h"
 #include "platform/platform.h"
-#include "tests/platform/picture_writers.h"
 #include "tests/robustness/robustness_support.h"
+#include "tests/support/pictures.h"
 
-namespace valkore::test {
+namespace valkore::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -38,7 +38,7 @@ class CutPictures : public ::testing::Test {
   }
 
   Watchdog watchdog_{120};
-  TempDir dir_;
+  TempFolder dir_;
   HeadlessHost host_;
 };
 
@@ -52,15 +52,15 @@ std::vector<uint8_t> pattern(int w, int h) {
 
 TEST_F(CutPictures, APngCutAnywhereCannotBeRead) {
   const fs::path keyed = dir_.path() / "keyed.png", rgba = dir_.path() / "rgba.png";
-  testing::write_palette_png(keyed.string(), 12, 10, kColors, pattern(12, 10), 3);
-  testing::write_rgba_png(rgba.string(), 4, 3, std::vector<uint32_t>(12, 0x80FF8040));
+  write_palette_png(keyed.string(), 12, 10, kColors, pattern(12, 10), 3);
+  write_rgba_png(rgba.string(), 4, 3, std::vector<uint32_t>(12, 0x80FF8040));
   EXPECT_TRUE(load_every_cut(keyed, dir_.path() / "cut.png").empty());
   EXPECT_TRUE(load_every_cut(rgba, dir_.path() / "cut.png").empty());
 }
 
 TEST_F(CutPictures, AGifCutShortIsRefusedOrWellFormed) {
   const fs::path gif = dir_.path() / "keyed.gif";
-  testing::write_gif(gif.string(), 30, 20, kColors, pattern(30, 20), 3);
+  write_gif(gif.string(), 30, 20, kColors, pattern(30, 20), 3);
   const std::vector<int> loaded = load_every_cut(gif, dir_.path() / "cut.gif");
   // Only the trailer missing: the image itself is whole and loads.
   ASSERT_FALSE(loaded.empty());
@@ -77,7 +77,8 @@ TEST_F(CutPictures, AGifCutShortIsRefusedOrWellFormed) {
 // with a few bytes of image data whose codes start at `code_size` bits.
 std::string gif_with_image(int screen_w, int screen_h, int w, int h, int code_size = 8) {
   auto le16 = [](int v) { return std::string{static_cast<char>(v & 255), static_cast<char>(v >> 8 & 255)}; };
-  std::string b = "GIF89a" + le16(screen_w) + le16(screen_h) + std::string("\xf7\0\0", 3) + std::string(768, '\0');
+  std::string b =
+      "GIF89a" + le16(screen_w) + le16(screen_h) + std::string("\xf7\0\0", 3) + std::string(768, '\0');
   b += "," + le16(0) + le16(0) + le16(w) + le16(h) + std::string(1, '\0');
   b += std::string(1, static_cast<char>(code_size)) + std::string("\x02\x00\x01\x00;", 5);
   return b;
@@ -141,4 +142,4 @@ TEST_F(CutPictures, KeptFuzzInputsCannotBeRead) {
 }
 
 }  // namespace
-}  // namespace valkore::test
+}  // namespace valkore::testing

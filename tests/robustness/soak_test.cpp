@@ -29,7 +29,7 @@
 #endif
 #endif
 
-namespace valkore::test {
+namespace valkore::testing {
 namespace {
 
 constexpr bool kSanitized =
@@ -56,7 +56,7 @@ TEST(Soak, RandomPlayAcrossGamesLevelsAndRestarts) {
   const long frames = soak_frames();
   // Generous: a frame takes well under a millisecond even with the sanitizers.
   Watchdog watchdog(static_cast<unsigned>(120 + frames / 200));
-  ProgramFolder folder;
+  ProgramFolder folder(DataPictures::blocks);
 
   long total = 0;
   int runs = 0, games = 0, restarts = 0, max_level = 0;
@@ -97,8 +97,8 @@ TEST(Soak, RandomPlayAcrossGamesLevelsAndRestarts) {
   }
   rss_peak_later = std::max(rss_peak_later, resident_bytes());
 
-  std::printf("soak: %ld frames, %d runs (%d ended by Esc), %d games, up to level %d, stage starts", total, runs,
-              restarts, games, max_level);
+  std::printf("soak: %ld frames, %d runs (%d ended by Esc), %d games, up to level %d, stage starts", total,
+              runs, restarts, games, max_level);
   for (int s = 1; s <= 8; ++s) std::printf(" %d", stages[static_cast<size_t>(s)]);
   std::printf("; resident %.1f MB after the first game, at most %.1f MB later\n", rss_after_first_game / 1e6,
               rss_peak_later / 1e6);
@@ -118,4 +118,4 @@ TEST(Soak, RandomPlayAcrossGamesLevelsAndRestarts) {
 }
 
 }  // namespace
-}  // namespace valkore::test
+}  // namespace valkore::testing

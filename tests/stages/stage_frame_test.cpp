@@ -1,9 +1,11 @@
 // The common stage frame, through stage 1's loop on the headless host: the
 // explosion counter, the ship's hit, loss and invulnerability, its shot and
 // controls, the fly-off, the music toggle, Esc and the head-up display.
+#include "game/stages/stage_frame.h"
+
 #include <cmath>
 
-#include "tests/stage1/stage_fixture.h"
+#include "tests/support/stage_fixture.h"
 
 namespace valkore::testing {
 namespace {
@@ -114,14 +116,14 @@ TEST_F(StageFrame, HitLossAndInvulnerabilityTimeline) {
   run_stage1(260, [&](int call) {
     int shots = 0;
     for (int slot = 1; slot <= 10; ++slot) shots += g.eshot_active.at(slot) == 1;
-    const uint8_t at_ship = pixel(static_cast<int>(g.player_x) + 1, 271);
+    const uint8_t at_ship = pixel(shown(), static_cast<int>(g.player_x) + 1, 271);
     if (call == 49) {
       EXPECT_EQ(g.shot_active, 1);
       EXPECT_EQ(g.shot_y, 200 - 2 * 49);
       EXPECT_EQ(g.bullet_active(3), 1);
       EXPECT_EQ(g.burst_active, 1);
     }
-    f.push_back({pixel(300, 150) == 7,
+    f.push_back({pixel(shown(), 300, 150) == 7,
                  at_ship == colour("img_player(1)") || at_ship == colour("img_player(2)"), g.player_x,
                  g.lives, g.player_explosion, g.invulnerable_timer, g.anim_frame, shots});
     // A shot on the ship in frame 228 is ignored, and hits in frame 229.
@@ -174,7 +176,7 @@ TEST_F(StageFrame, EnemyShotHitBox) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.dx << ", " << c.dy << " inv " << c.invulnerable << " clear "
                                       << c.clear << " expl " << c.explosion);
-    fresh();
+    restart();
     g.player_x = 160;
     g.player_y = 270;
     g.invulnerable_timer = c.invulnerable;
@@ -206,7 +208,7 @@ TEST_F(StageFrame, BossBulletHitBox) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.dx << ", " << c.dy << " slot " << c.slot << "/" << c.burst_size);
-    fresh();
+    restart();
     g.player_x = 160;
     g.player_y = 270;
     g.burst_active = c.burst;
@@ -221,7 +223,7 @@ TEST_F(StageFrame, BossBulletHitBox) {
     EXPECT_EQ(sounds_of(g.snd_player_explosion).size(), c.hits ? 1u : 0u);
   }
   // Several bullets on the ship in one frame: each is removed, each sounds.
-  fresh();
+  restart();
   g.player_x = 160;
   g.player_y = 270;
   g.burst_active = 1;
@@ -321,7 +323,7 @@ TEST_F(StageFrame, ControlsAndEdges) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.x);
-    fresh();
+    restart();
     quiet_stage();
     g.player_x = c.x;
     g.player_explosion = c.explosion;
@@ -380,7 +382,7 @@ TEST_F(StageFrame, TypedLowerCaseSSwitchesTheMusicOneKeyAFrame) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    fresh();
+    restart();
     quiet_stage();
     host.type(c.typed);
     run_stage1(4);
@@ -427,10 +429,10 @@ TEST_F(StageFrame, HeadUpDisplayColumns) {
     }
     EXPECT_FALSE(text_shown(2, 9, "0", 15));  // nothing one column off
     // Three life icons, 10 by 10, at x 10, 20 and 30.
-    EXPECT_EQ(pixel(10, 290), colour("img_player(1)"));
-    EXPECT_EQ(pixel(39, 299), colour("img_player(1)"));
-    EXPECT_EQ(pixel(40, 290), 0);
-    EXPECT_EQ(pixel(9, 290), 0);
+    EXPECT_EQ(pixel(shown(), 10, 290), colour("img_player(1)"));
+    EXPECT_EQ(pixel(shown(), 39, 299), colour("img_player(1)"));
+    EXPECT_EQ(pixel(shown(), 40, 290), 0);
+    EXPECT_EQ(pixel(shown(), 9, 290), 0);
   }
 }
 

@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "tests/stage3_6/stage_fixture.h"
+#include "tests/support/stage_fixture.h"
 
-namespace valkore::test {
+namespace valkore::testing {
 namespace {
 
-class BigAliens : public StageTest {
+using namespace big_aliens_colour;
+
+class BigAliens : public BigAliensStageTest {
  protected:
   // n aliens in slots 1..n, all gone until placed; the ship at its start.
   void lone_aliens(int n) {
@@ -63,7 +65,8 @@ TEST_F(BigAliens, ShotZones) {
       {0, 13, 28, Takes::nothing},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "alien x " << c.alien_x << ", shot x " << c.shot_x << ", dy " << c.dy);
+    SCOPED_TRACE(::testing::Message()
+                 << "alien x " << c.alien_x << ", shot x " << c.shot_x << ", dy " << c.dy);
     lone_aliens(1);
     place(1, 1, 100 + c.alien_x, 100);
     g.score = 0;
@@ -89,7 +92,7 @@ TEST_F(BigAliens, OnlyAliensOnScreenCanBeShot) {
     bool killed;
   } cases[] = {{0, false}, {1, true}, {2, true}, {3, true}, {4, false}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "state " << c.state);
+    SCOPED_TRACE(::testing::Message() << "state " << c.state);
     lone_aliens(1);
     place(1, c.state, 100, 100);
     g.shot_active = 1;
@@ -120,7 +123,7 @@ TEST_F(BigAliens, PointsByHeight) {
     double y, points;
   } cases[] = {{70, 200}, {150, 200}, {150.5, 100}, {200, 100}, {-10, 200}, {265, 100}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "y " << c.y);
+    SCOPED_TRACE(::testing::Message() << "y " << c.y);
     lone_aliens(1);
     place(1, 1, 100, c.y);
     g.score = 1000;
@@ -224,8 +227,8 @@ TEST_F(BigAliens, RamZone) {
   };
   for (const auto& c : cases) {
     for (double state : {1, 2, 3, 4}) {
-      SCOPED_TRACE(testing::Message() << "dx " << c.dx << ", dy " << c.dy << ", invulnerable "
-                                      << c.invulnerable << ", state " << state);
+      SCOPED_TRACE(::testing::Message() << "dx " << c.dx << ", dy " << c.dy << ", invulnerable "
+                                        << c.invulnerable << ", state " << state);
       lone_aliens(1);
       place(1, state, 160 - c.dx, 270 - c.dy);
       g.invulnerable_timer = c.invulnerable;
@@ -252,9 +255,9 @@ TEST_F(BigAliens, RamZone) {
 }
 
 TEST_F(BigAliens, RammedAliensRejoinTheFormationAtY50) {
-  begin(1, 3);
+  start_stage(3, 1);
   ASSERT_EQ(section, Section::stage3_6_loop);
-  dark_stars();
+  hide_stars();
   // Slot 1 dives into the ship; slot 2 exploded during its dive and touches it too.
   g.enemy_state(1) = 2;
   g.enemy_x(1) = 160;
@@ -270,7 +273,7 @@ TEST_F(BigAliens, RammedAliensRejoinTheFormationAtY50) {
   EXPECT_EQ(double(g.player_explosion), double(Num(1 + 0.1)));  // hit, then its first explosion step
   EXPECT_EQ(plays(g.snd_player_explosion), 2);
   // Both drawn as aliens again in the ram's frame, above the ship's explosion.
-  const int seen = pixel(157, 263);
+  const int seen = drawn_pixel(157, 263);
   EXPECT_TRUE(seen == kBigAlien1 || seen == kBigAlien2) << seen;
   frame();
   for (int k : {1, 2}) {
@@ -354,14 +357,15 @@ TEST_F(BigAliens, EveryShotSlotIsTestedAgainstTheShip) {
 }
 
 TEST_F(BigAliens, NoDiveAtLevel1BeforeFrame4999) {
-  begin(1, 3);
+  start_stage(3, 1);
   ASSERT_EQ(section, Section::stage3_6_loop);
   int frame_no = 0;
   int first_low = 0, first_dive = 0;
   while (frame_no < 30000 && !first_dive) {
     const Num prev_x = g.enemy_x(1), prev_y = g.enemy_y(1), prev_x2 = g.enemy_x(2), prev_y2 = g.enemy_y(2);
     g.invulnerable_timer = 2;  // keeps the ship out of the way
-    ASSERT_EQ(frame(), Section::stage3_6_loop);
+    frame();
+    ASSERT_EQ(section, Section::stage3_6_loop);
     ++frame_no;
     if (!first_low && g.enemy_y(1) > 120) first_low = frame_no;
     for (int k : {1, 2}) {
@@ -383,38 +387,17 @@ TEST_F(BigAliens, NoDiveAtLevel1BeforeFrame4999) {
   EXPECT_NE(first_dive, 0);
 }
 
-// The numbers the game draws, found by following the generator from its
-// start seed.
-class Mirror {
- public:
-  std::vector<double> sync() {
-    const double probe = random_number();
-    std::vector<double> drawn;
-    for (int n = 0; n < 100000; ++n) {
-      seed_ = (seed_ * 16598013ull + 12820163ull) % 16777216ull;
-      const double v = static_cast<double>(seed_) / 16777216.0;
-      if (v == probe) return drawn;
-      drawn.push_back(v);
-    }
-    ADD_FAILURE() << "random generator out of step with its mirror";
-    return drawn;
-  }
-
- private:
-  uint64_t seed_ = 327680;
-};
-
 // The dive roll is drawn only for an alien of the formation below y 120, after
 // its sway and sinking: at level 1 none is (one row at y 70); from level 2 the
 // second row starts at y 120 and rolls from the first frame. Every alien then
 // takes its fire and slot rolls, and a shot started its drift roll.
 TEST_F(BigAliens, DiveRollsOnlyBelowY120FromTheFirstFrame) {
   for (int level : {1, 2, 5}) {
-    SCOPED_TRACE(testing::Message() << "level " << level);
-    begin(level, 3);
+    SCOPED_TRACE(::testing::Message() << "level " << level);
+    start_stage(3, level);
     std::vector<Num> y0;
     for (int i = 1; i <= g.enemy_count; ++i) y0.push_back(g.enemy_y(i));
-    Mirror mirror;
+    RandomMirror mirror;
     mirror.sync();
     frame();
     const std::vector<double> drawn = mirror.sync();
@@ -443,14 +426,14 @@ TEST_F(BigAliens, DiveRollsOnlyBelowY120FromTheFirstFrame) {
 }
 
 TEST_F(BigAliens, OwnPictureCyclePausesWhileExploding) {
-  begin(1, 3);
-  dark_stars();
+  start_stage(3, 1);
+  hide_stars();
   g.enemy_anim(1) = 97;
   for (int n = 1; n <= 105; ++n) {
     g.invulnerable_timer = 2;
     frame();
     const int want = (n <= 2 || n == 105) ? kBigAlien1 : kBigAlien2;
-    ASSERT_EQ(pixel(g.enemy_x(1) + 3, g.enemy_y(1) + 3), want) << "frame " << n;
+    ASSERT_EQ(drawn_pixel(g.enemy_x(1) + 3, g.enemy_y(1) + 3), want) << "frame " << n;
     if (n == 104) {
       EXPECT_EQ(double(g.enemy_anim(1)), 0);
     }
@@ -466,8 +449,8 @@ TEST_F(BigAliens, OwnPictureCyclePausesWhileExploding) {
 }
 
 TEST_F(BigAliens, LastExplosionClearsTheStageAndTheFlyOffStartsThatFrame) {
-  begin(1, 3);
-  dark_stars();
+  start_stage(3, 1);
+  hide_stars();
   g.enemy_state(2) = 0;
   g.enemies_left = 1;
   // Slot 1 moves to (30.5, 70.01) in the frame; the shot rises to (44, 94): its weak spot.
@@ -479,14 +462,14 @@ TEST_F(BigAliens, LastExplosionClearsTheStageAndTheFlyOffStartsThatFrame) {
   EXPECT_EQ(double(g.score), 200);
   EXPECT_EQ(plays(g.snd_alien_explosion), 1);
   // The explosion stands at the alien's own corner.
-  EXPECT_EQ(pixel(g.enemy_x(1), g.enemy_y(1)), kExplosion1);
-  EXPECT_NE(pixel(g.enemy_x(1) - 5, g.enemy_y(1) - 5), kExplosion1);
+  EXPECT_EQ(drawn_pixel(g.enemy_x(1), g.enemy_y(1)), kExplosion1);
+  EXPECT_NE(drawn_pixel(g.enemy_x(1) - 5, g.enemy_y(1) - 5), kExplosion1);
   for (int n = 2; n <= 48; ++n) {
     g.invulnerable_timer = 2;
     frame();
     ASSERT_EQ(double(g.stage_clear), 0) << "frame " << n;
   }
-  EXPECT_EQ(pixel(g.enemy_x(1), g.enemy_y(1)), kExplosion1 + 4);
+  EXPECT_EQ(drawn_pixel(g.enemy_x(1), g.enemy_y(1)), kExplosion1 + 4);
   g.invulnerable_timer = 2;
   frame();
   EXPECT_EQ(double(g.enemy_state(1)), 0);
@@ -499,8 +482,8 @@ TEST_F(BigAliens, LastExplosionClearsTheStageAndTheFlyOffStartsThatFrame) {
 TEST_F(BigAliens, StagesThreeAndSixShareTheLoopAndTheirSetUp) {
   for (int level = 1; level <= 5; ++level) {
     for (int stage : {3, 6}) {
-      SCOPED_TRACE(testing::Message() << "level " << level << ", stage " << stage);
-      begin(level, stage);
+      SCOPED_TRACE(::testing::Message() << "level " << level << ", stage " << stage);
+      start_stage(stage, level);
       EXPECT_EQ(section, Section::stage3_6_loop);
       const int counts[] = {2, 4, 6, 9, 12};
       EXPECT_EQ(double(g.enemy_count), counts[level - 1]);
@@ -510,12 +493,30 @@ TEST_F(BigAliens, StagesThreeAndSixShareTheLoopAndTheirSetUp) {
   }
 }
 
-TEST(BigAliensReplay, StageSixPlaysLikeStageThree) {
+// Stage 6 is stage 3 again: the same keys give the same play. Space is held
+// always; the ship drifts right and left in a fixed rhythm.
+TEST_F(BigAliens, StageSixPlaysLikeStageThree) {
+  struct Outcome {
+    int frames;
+    double score;
+    uint64_t digest;
+  };
+  const auto play = [this](int level, int stage) {
+    restart();
+    host.on_present = [this](int frame) { drift_keys(host, frame); };
+    start_stage(stage, level);
+    while (frame() && host.frames_presented() < 1500) {
+    }
+    host.on_present = nullptr;
+    EXPECT_TRUE(host.boxes().empty());
+    const Outcome o{host.frames_presented(), g.score, 0};
+    g.stage = 0;  // the one value that tells the stages apart
+    return Outcome{o.frames, o.score, digest(host)};
+  };
   for (int level : {1, 5}) {
-    SCOPED_TRACE(testing::Message() << "level " << level);
-    const auto same_stage = [] { g.stage = 0; };
-    const ReplayResult three = replay(level, 3, 1500, same_stage);
-    const ReplayResult six = replay(level, 6, 1500, same_stage);
+    SCOPED_TRACE(::testing::Message() << "level " << level);
+    const Outcome three = play(level, 3);
+    const Outcome six = play(level, 6);
     EXPECT_EQ(three.frames, six.frames);
     EXPECT_EQ(three.score, six.score);
     EXPECT_EQ(three.digest, six.digest);
@@ -523,4 +524,4 @@ TEST(BigAliensReplay, StageSixPlaysLikeStageThree) {
 }
 
 }  // namespace
-}  // namespace valkore::test
+}  // namespace valkore::testing

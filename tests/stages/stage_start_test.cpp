@@ -2,7 +2,8 @@
 // random draws in their order, the stage reset and the dispatch.
 #include <cmath>
 
-#include "tests/stage1/stage_fixture.h"
+#include "game/stages/stage_frame.h"
+#include "tests/support/stage_fixture.h"
 
 namespace valkore::testing {
 namespace {

@@ -1,7 +1,8 @@
 // Stage 1: the combo, the saucer, the sweep and the sinking, the enemy shots.
 #include "game/stages/coloured_aliens.h"
 #include "game/stages/saucer.h"
-#include "tests/stage1/stage_fixture.h"
+#include "game/stages/stage_frame.h"
+#include "tests/support/stage_fixture.h"
 
 namespace valkore::testing {
 namespace {
@@ -113,7 +114,7 @@ TEST_F(Stage1, FireRollOneIn800IntoTheDrawnSlotOnlyWhenFree) {
   };
   for (const Case c : {Case{1, false}, Case{5, false}, Case{1, true}, Case{3, true}}) {
     SCOPED_TRACE(::testing::Message() << "level " << c.level << (c.slot_busy ? " busy" : " free"));
-    fresh();
+    restart();
     ASSERT_EQ(start_stage(1, c.level), Section::stage1_loop);
     hide_stars();  // they do not move either: star_speed is 0 here
     g.enemy_count = 1;
@@ -158,7 +159,7 @@ TEST_F(Stage1, FireRollOneIn800IntoTheDrawnSlotOnlyWhenFree) {
 TEST_F(Stage1, SweepIsTheSameAtEveryLevelTheSinkingGrows) {
   for (int level = 1; level <= 5; ++level) {
     SCOPED_TRACE(level);
-    fresh();
+    restart();
     ASSERT_EQ(start_stage(1, level), Section::stage1_loop);
     hide_stars();
     g.enemy_count = 1;
@@ -214,7 +215,7 @@ TEST_F(Stage1, SaucerComesAtMostOnceAndIsDrawn680Frames) {
     if (g.saucer_state != 1) return;
     if (flying++ == 0) first_x = g.saucer_x;
     last_x = g.saucer_x;
-    if (g.saucer_x == 100) drawn_mid_flight = pixel(101, 21) == colour("img_saucer");
+    if (g.saucer_x == 100) drawn_mid_flight = pixel(shown(), 101, 21) == colour("img_saucer");
   });
   const auto launches = sounds_of(g.snd_bonus);
   ASSERT_EQ(launches.size(), 1u);
@@ -241,7 +242,7 @@ TEST_F(Stage1, SaucerHit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    fresh();
+    restart();
     ASSERT_EQ(start_stage(1, 1), Section::stage1_loop);
     empty_formation();
     g.saucer_state = 1;
@@ -296,7 +297,7 @@ TEST_F(Stage1, FormationStopsSinkingOnceALiveAlienPassesY240) {
   };
   for (const Case c : {Case{1, true}, Case{2, false}, Case{0, false}}) {
     SCOPED_TRACE(c.low_state);
-    fresh();
+    restart();
     ASSERT_EQ(start_stage(1, 3), Section::stage1_loop);
     g.enemy_count = 3;
     g.enemies_left = 3;
@@ -330,7 +331,7 @@ TEST_F(Stage1, OnlyLiveAliensTurnTheFormation) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.x << " state " << c.state);
-    fresh();
+    restart();
     ASSERT_EQ(start_stage(1, 1), Section::stage1_loop);
     g.enemy_count = 2;
     g.enemies_left = 2;
@@ -356,7 +357,7 @@ TEST_F(Stage1, EnemyShotsFallByLevelAndLeaveBelowTheScreen) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.level << " " << c.y);
-    fresh();
+    restart();
     ASSERT_EQ(start_stage(1, c.level), Section::stage1_loop);
     empty_formation();
     g.eshot_active(3) = 1;

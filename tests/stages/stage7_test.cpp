@@ -2,19 +2,21 @@
 #include <cmath>
 #include <set>
 
-#include "tests/stage2_5/boss_harness.h"
+#include "tests/support/stage_fixture.h"
 
-namespace valkore::boss_test {
+namespace valkore::testing {
 namespace {
+
+using namespace boss_colour;
 
 bool is_boss(int colour) { return colour == kFinalBoss1 || colour == kFinalBoss2; }
 int barrier_pixels(const Image& img) { return count_colour(img, kBarrier1) + count_colour(img, kBarrier2); }
 
-class Stage7 : public BossStage {
+class Stage7 : public BossStageTest {
  protected:
   // The fight from its first frame, the boss held still at (x, y).
   void fight_with_boss_at(int level, double x, double y) {
-    start(7, level);
+    start_stage(7, level);
     skip_intro();
     g.fboss_x = x;
     g.fboss_y = y;
@@ -131,9 +133,9 @@ FightLog follow_fight(const std::function<bool()>& frame, const LevelValues& v, 
 
 TEST_F(Stage7, ValuesByLevel) {
   for (const LevelValues& v : kLevels) {
-    SCOPED_TRACE(testing::Message() << "level " << v.level);
-    SetUp();
-    start(7, v.level);
+    SCOPED_TRACE(::testing::Message() << "level " << v.level);
+    restart();
+    start_stage(7, v.level);
     EXPECT_EQ(g.fboss_speed.v, v.start_speed);
     skip_intro();
     g.invulnerable_timer = 1000000;
@@ -153,7 +155,7 @@ TEST_F(Stage7, ValuesByLevel) {
     for (float dx : log.dxs) EXPECT_TRUE(dx >= -1 && dx <= 1 && std::fmod(dx * 4, 1.0) == 0) << dx;
 
     // The kill bonus: the third core hit scores 100 and 2000 x level.
-    SetUp();
+    restart();
     fight_with_boss_at(v.level, 42, 0);
     g.fboss_shield = -2;
     shot_at(120, 60);
@@ -164,10 +166,10 @@ TEST_F(Stage7, ValuesByLevel) {
 
 TEST_F(Stage7, MovementBouncesAndSpeedRollsAtLevels1And5) {
   for (int level : {1, 5}) {
-    SCOPED_TRACE(testing::Message() << "level " << level);
+    SCOPED_TRACE(::testing::Message() << "level " << level);
     const LevelValues& v = kLevels[level - 1];
-    SetUp();
-    start(7, level);
+    restart();
+    start_stage(7, level);
     g.invulnerable_timer = 1000000;
     frames(499);
     EXPECT_EQ(g.fboss_x, 42) << "no movement in the intro";
@@ -183,7 +185,7 @@ TEST_F(Stage7, MovementBouncesAndSpeedRollsAtLevels1And5) {
 }
 
 TEST_F(Stage7, FirstFightFrameShowsTheBossAt43And1AfterTheZoom) {
-  start(7, 1);
+  start_stage(7, 1);
   g.invulnerable_timer = 1000000;
   for (int n = 1; n <= 500; ++n) {
     // A shot in the intro crosses the boss without effect.
@@ -202,9 +204,9 @@ TEST_F(Stage7, FirstFightFrameShowsTheBossAt43And1AfterTheZoom) {
       ASSERT_EQ(g.boss_zoom, std::floor((500 - n) / 10.0));
     }
     if (n == 1 || n == 499 || n == 500) {
-      SCOPED_TRACE(testing::Message() << "frame " << n);
+      SCOPED_TRACE(::testing::Message() << "frame " << n);
       const Image img = shown();
-      EXPECT_EQ(shows_text(img, 13, 5, "'ALL YOUR BASE ARE BELONG TO US!'"), n < 500);
+      EXPECT_EQ(text_at(img, 13, 5, "'ALL YOUR BASE ARE BELONG TO US!'"), n < 500);
       // Frame 1 fills (-7, -48) to (327, 156), frame 499 (42, 1) to (278, 107).
       if (n == 1) {
         EXPECT_TRUE(is_boss(pixel(img, 0, 150)));
@@ -270,7 +272,7 @@ TEST_F(Stage7, OnlyTheLowestRemainingLayerThenTheCoreStopAShot) {
   };
   for (const ShotCase& c : cases) {
     SCOPED_TRACE(c.what);
-    SetUp();
+    restart();
     fight_with_boss_at(1, 42.5, 10.25);
     g.fboss_shield = c.shield;
     shot_at(c.dx, c.dy);
@@ -290,8 +292,8 @@ TEST_F(Stage7, OnlyTheLowestRemainingLayerThenTheCoreStopAShot) {
 // starts the fly-off while the flash runs on.
 TEST_F(Stage7, AFightFromUnderTheBoss) {
   for (int level : {1, 5}) {
-    SCOPED_TRACE(testing::Message() << "level " << level);
-    SetUp();
+    SCOPED_TRACE(::testing::Message() << "level " << level);
+    restart();
     fight_with_boss_at(level, 42, 0);
     g.player_x = 42 + 120 - 6;
     host.press(kKeySpace);
@@ -338,7 +340,7 @@ TEST_F(Stage7, ABulletReachingTheShipInTheFrameOfTheKillDoesNotHit) {
   EXPECT_EQ(g.bullet_active(1), 1);
   EXPECT_EQ(plays(g.snd_player_explosion), 0);
   // The same bullet one frame earlier, the boss still alive, hits.
-  SetUp();
+  restart();
   fight_with_boss_at(1, 42, 0);
   g.invulnerable_timer = 0;
   g.burst_active = 1;
@@ -397,7 +399,7 @@ TEST_F(Stage7, FlashOf100FramesRestartedByACoreHitStretchedThenPlain) {
     EXPECT_EQ(stretched[n - 1], n <= 138) << "frame " << n;
   }
   // The flash runs 100 frames: stretched on 99, plain on the hundredth.
-  SetUp();
+  restart();
   fight_with_boss_at(1, 42, 0);
   g.fboss_shield = 0;
   shot_at(120, 60);
@@ -434,8 +436,8 @@ TEST_F(Stage7, BulletsLeaveAtTheSidesAndTheBottom) {
       {-11, 100, -1, 0.7692308, false}, {100, 299.5, 0, 0.7692308, true}, {100, 299, 0, 1, false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "bullet at (" << c.x << ", " << c.y << ")");
-    SetUp();
+    SCOPED_TRACE(::testing::Message() << "bullet at (" << c.x << ", " << c.y << ")");
+    restart();
     fight_with_boss_at(1, 42, 0);
     g.burst_active = 1;
     g.bullet_active(3) = 1;
@@ -455,7 +457,7 @@ TEST_F(Stage7, BulletsLeaveAtTheSidesAndTheBottom) {
 
 TEST_F(Stage7, StarsFallFasterAndEndOnX160) {
   for (int level : {1, 5}) {
-    SetUp();
+    restart();
     fight_with_boss_at(level, 42, 0);
     const double start_x[] = {150, 170, 160, 0, 319};
     for (int i = 1; i <= 5; ++i) {
@@ -475,4 +477,4 @@ TEST_F(Stage7, StarsFallFasterAndEndOnX160) {
 }
 
 }  // namespace
-}  // namespace valkore::boss_test
+}  // namespace valkore::testing

@@ -1,8 +1,9 @@
 // The landing: the touch-down window, the crash, the bonus, the level advance
 // and the texts, through the landing's own sections on the headless host.
-#include <unistd.h>
-
-#include "tests/stage1/stage_fixture.h"
+#include "game/stages/stage_frame.h"
+#include "tests/support/files.h"
+#include "tests/support/pictures.h"
+#include "tests/support/stage_fixture.h"
 
 namespace valkore::testing {
 namespace {
@@ -45,7 +46,7 @@ TEST_F(Landing, TouchDownWindowSpeeds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    fresh();
+    restart();
     begin(1, 150);
     arrive_at(c.v);
     frames(1);
@@ -78,7 +79,7 @@ TEST_F(Landing, WithoutAKeyTheShipCrashesOnOrBesideThePad) {
   };
   for (const Case c : {Case{150, 628}, Case{250, 636}}) {
     SCOPED_TRACE(c.pad);
-    fresh();
+    restart();
     begin(1, c.pad);
     int crashed = 0, full_speed = 0;
     frames(700, [&](int call) {
@@ -100,13 +101,13 @@ TEST_F(Landing, CrashShows48GreyFramesThenCostsAShip) {
   };
   for (const Case c : {Case{3, Section::landing_start}, Case{1, Section::game_over}}) {
     SCOPED_TRACE(c.lives);
-    fresh();
+    restart();
     begin(1, 150, c.lives);
     arrive_at(0.5);
     std::vector<int> pictures;
     int grey = 0;
     const Run r = frames(100, [&](int) {
-      grey += pixel(300, 100) == 7;
+      grey += pixel(shown(), 300, 100) == 7;
       pictures.push_back(explosion_at(151, 266));
     });
     EXPECT_EQ(r.next, c.next);
@@ -125,7 +126,7 @@ TEST_F(Landing, CrashShows48GreyFramesThenCostsAShip) {
   }
   // With ships left the landing starts again: a new pad, the ship at the top,
   // the full bonus.
-  fresh();
+  restart();
   begin(1, 150);
   arrive_at(0.5);
   ASSERT_EQ(frames(100).next, Section::landing_start);
@@ -157,7 +158,7 @@ TEST_F(Landing, LevelAdvanceAndTheGalaxyClean) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);
-    fresh();
+    restart();
     begin(c.level, 150);
     arrive_at(0.1);
     int ready_first = 0, galaxy_first = 0, ready_frames = 0, galaxy_frames = 0, clean_first = 0;
@@ -195,7 +196,7 @@ TEST_F(Landing, ShipStaysOnTheScreen) {
   };
   for (const Case c : {Case{kKeyLeft, 1}, Case{kKeyRight, 305}}) {
     SCOPED_TRACE(c.edge);
-    fresh();
+    restart();
     begin(1, 150);
     host.press(c.side);
     host.press(kKeySpace);  // climbs to the top and stays there
@@ -247,7 +248,7 @@ TEST_F(Landing, EveryDescentEndsInATouchDownOrACrash) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    fresh();
+    restart();
     begin(1, c.pad);
     g.player_x = c.x;
     g.player_y = c.y;
@@ -283,7 +284,7 @@ TEST_F(Landing, MusicAndEscInEveryPhase) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    fresh();
+    restart();
     begin(1, 150);
     c.phase();
     frames(2);
@@ -301,14 +302,11 @@ TEST_F(Landing, MusicAndEscInEveryPhase) {
 TEST_F(Landing, LevelFiveLandingEndsTheGameAsWon) {
   // The end of the game writes datavalkore/score.txt: run it in a folder of
   // its own, with the two pictures the end screens draw.
-  const fs::path old = fs::current_path();
-  const fs::path dir = fs::absolute("test_assets") / ("won_end_" + std::to_string(::getpid()));
-  fs::create_directories(dir / "datavalkore");
-  fs::current_path(dir);
-  write_bmp("doctor.bmp", 40, 60, vga_palette()[2]);
-  write_bmp("logo.bmp", 40, 20, vga_palette()[3]);
-  g.img_doctor_win = load_picture("doctor.bmp");
-  g.img_studio_logo = load_picture("logo.bmp");
+  const ProgramFolder folder;
+  write_solid_png("doctor.png", 40, 60, 2);
+  write_solid_png("logo.png", 40, 20, 3);
+  g.img_doctor_win = load_picture("doctor.png");
+  g.img_studio_logo = load_picture("logo.png");
   for (int i = 1; i <= 10; ++i) g.hof_score.at(i) = 1100 - 100 * i;
   begin(5, 150);
   g.score = 50000;
@@ -332,12 +330,7 @@ TEST_F(Landing, LevelFiveLandingEndsTheGameAsWon) {
       marked += text_shown(5, 35, "<");
     }
   }
-  const std::string saved = [&] {
-    std::ifstream f("datavalkore/score.txt", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-  }();
-  fs::current_path(old);
-  fs::remove_all(dir);
+  const std::string saved = read_file("datavalkore/score.txt");
 
   EXPECT_EQ(s, Section::new_game);
   EXPECT_EQ(path, (std::vector<Section>{Section::landing_loop, Section::game_over, Section::end_screen_loop,

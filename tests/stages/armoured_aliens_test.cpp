@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/stage3_6/stage_fixture.h"
+#include "tests/support/stage_fixture.h"
 
-namespace valkore::test {
+namespace valkore::testing {
 namespace {
 
-class Armoured : public StageTest {
+using namespace big_aliens_colour;
+
+class Armoured : public BigAliensStageTest {
  protected:
   // One alien in slot 1 at (x, 100), the only slot in play.
   void lone_alien(double state, double x, bool left, bool right) {
@@ -25,7 +27,7 @@ class Armoured : public StageTest {
     g.shot_x = x;
     g.shot_y = y;
   }
-  // Only slot k stays in play in a stage begun with begin().
+  // Only slot k stays in play in a stage begun with start_stage().
   void only_slot(int k) {
     for (int s = 1; s <= g.enemy_count; ++s) {
       if (s != k) g.enemy_state(s) = 0;
@@ -58,8 +60,8 @@ TEST_F(Armoured, ShotZones) {
       {100.5, 6.5, 5, true, true, Part::core},  {100.5, 8.5, 5, true, true, Part::right},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "alien x " << c.alien_x << ", dx " << c.dx << ", dy " << c.dy
-                                    << ", parts " << c.left << c.right);
+    SCOPED_TRACE(::testing::Message() << "alien x " << c.alien_x << ", dx " << c.dx << ", dy " << c.dy
+                                      << ", parts " << c.left << c.right);
     const double state = c.left || c.right ? 1 : 2;
     lone_alien(state, c.alien_x, c.left, c.right);
     shoot(c.alien_x + c.dx, 100 + c.dy);
@@ -117,7 +119,7 @@ TEST_F(Armoured, PointsByTheOrderOfHits) {
       {{left, left, right}, 20, 2},  // the second shot at the lost part passes
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "hits " << c.hits.size() << ", points " << c.points);
+    SCOPED_TRACE(::testing::Message() << "hits " << c.hits.size() << ", points " << c.points);
     lone_alien(1, 100, true, true);
     g.score = 0;
     for (double dx : c.hits) {
@@ -161,15 +163,15 @@ TEST_F(Armoured, PicturesByStateAndParts) {
       {0, false, false, 1, 50, 0, 50},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "state " << c.state << ", parts " << c.left << c.right
-                                    << ", anim_frame " << c.anim_frame << ", enemy_anim " << c.anim_before);
+    SCOPED_TRACE(::testing::Message() << "state " << c.state << ", parts " << c.left << c.right
+                                      << ", anim_frame " << c.anim_frame << ", enemy_anim " << c.anim_before);
     clear_screen(0);
     lone_alien(c.state, 100, c.left, c.right);
     g.anim_frame = c.anim_frame;
     g.enemy_anim(1) = c.anim_before;
     armoured_alien_draw();
-    EXPECT_EQ(pixel(100, 100), c.colour);
-    EXPECT_EQ(pixel(108, 109), c.colour);
+    EXPECT_EQ(drawn_pixel(100, 100), c.colour);
+    EXPECT_EQ(drawn_pixel(108, 109), c.colour);
     EXPECT_EQ(double(g.enemy_anim(1)), c.anim_after);
   }
   // An explosion stands 10 up and left of the alien's corner.
@@ -177,14 +179,14 @@ TEST_F(Armoured, PicturesByStateAndParts) {
   lone_alien(3, 100, false, false);
   g.enemy_explosion(1) = 1;
   armoured_alien_draw();
-  EXPECT_EQ(pixel(90, 90), kExplosion1);
+  EXPECT_EQ(drawn_pixel(90, 90), kExplosion1);
   EXPECT_EQ(double(g.enemy_explosion(1)), double(Num(1 + 0.1)));
 }
 
 TEST_F(Armoured, StrippedInTheSameFrameAndFallingFromTheNext) {
-  begin(1, 4);
+  start_stage(4, 1);
   ASSERT_EQ(section, Section::stage4_loop);
-  dark_stars();
+  hide_stars();
   g.enemy_left_part(1) = 0;
   // Slot 1 sweeps to (1/3, 40 + 1/75); the shot rises to (8, 45): its right part.
   shoot(8, 47);
@@ -192,7 +194,7 @@ TEST_F(Armoured, StrippedInTheSameFrameAndFallingFromTheNext) {
   EXPECT_EQ(double(g.enemy_state(1)), 2);
   EXPECT_EQ(double(g.score), 10);
   EXPECT_EQ(plays(g.snd_alien_explosion), 0);
-  EXPECT_EQ(pixel(g.enemy_x(1) + 4, g.enemy_y(1) + 4), g.anim_frame == 1 ? kCore1 : kCore2);
+  EXPECT_EQ(drawn_pixel(g.enemy_x(1) + 4, g.enemy_y(1) + 4), g.anim_frame == 1 ? kCore1 : kCore2);
   const Num x = g.enemy_x(1), y = g.enemy_y(1);
   EXPECT_EQ(double(y), double(Num(40 + 1.0 / 75)));
   Num fallen = y;
@@ -205,7 +207,7 @@ TEST_F(Armoured, StrippedInTheSameFrameAndFallingFromTheNext) {
 }
 
 TEST_F(Armoured, StrippedAliensNeitherSweepNorTurnNorEndTheSinking) {
-  begin(1, 4);
+  start_stage(4, 1);
   // Slot 1 stripped below y 240 and beyond x 310; slot 2 exploding beyond the edge too.
   g.enemy_state(1) = 2;
   g.enemy_left_part(1) = 0;
@@ -232,7 +234,7 @@ TEST_F(Armoured, StrippedAliensNeitherSweepNorTurnNorEndTheSinking) {
 // Stage 4 has no collision between an alien and the ship: a stripped alien
 // falls through it.
 TEST_F(Armoured, AStrippedAlienFallsThroughTheShip) {
-  begin(1, 4);
+  start_stage(4, 1);
   only_slot(1);
   g.enemy_state(1) = 2;
   g.enemy_left_part(1) = 0;
@@ -248,7 +250,7 @@ TEST_F(Armoured, AStrippedAlienFallsThroughTheShip) {
 }
 
 TEST_F(Armoured, ClearedInTheLogicWhenTheLastAlienFallsOut) {
-  begin(1, 4);
+  start_stage(4, 1);
   only_slot(1);
   g.enemy_state(1) = 2;
   g.enemy_left_part(1) = 0;
@@ -266,7 +268,7 @@ TEST_F(Armoured, ClearedInTheLogicWhenTheLastAlienFallsOut) {
 }
 
 TEST_F(Armoured, ClearedInTheDrawingWhenTheLastExplosionEnds) {
-  begin(1, 4);
+  start_stage(4, 1);
   only_slot(1);
   // Slot 1 sweeps to (1/3, 40 + 1/75); the shot rises to (3, 45): its core.
   shoot(3, 47);
@@ -294,14 +296,15 @@ TEST_F(Armoured, AtMostFiveShotsFallingByLevel) {
     double fall;
   } cases[] = {{1, 0.65}, {5, 0.85}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "level " << c.level);
-    begin(c.level, 4);
+    SCOPED_TRACE(::testing::Message() << "level " << c.level);
+    start_stage(4, c.level);
     int started = 0, followed = 0;
     Num prev_y[11] = {};
     bool was_active[11] = {};
     for (int n = 1; n <= 4000; ++n) {
       g.invulnerable_timer = 2;
-      ASSERT_EQ(frame(), Section::stage4_loop);
+      frame();
+      ASSERT_EQ(section, Section::stage4_loop);
       for (int j = 6; j <= 10; ++j) ASSERT_EQ(double(g.eshot_active(j)), 0);
       for (int j = 1; j <= 5; ++j) {
         const bool active = g.eshot_active(j) == 1;
@@ -328,7 +331,7 @@ TEST_F(Armoured, AtMostFiveShotsFallingByLevel) {
 }
 
 TEST_F(Armoured, TheSaucerDiesSilentlyFor1000Points) {
-  begin(1, 4);
+  start_stage(4, 1);
   g.saucer_state = 1;
   g.saucer_x = 100;  // flies to 100.5 in the frame
   g.saucer_y = 20;
@@ -342,4 +345,4 @@ TEST_F(Armoured, TheSaucerDiesSilentlyFor1000Points) {
 }
 
 }  // namespace
-}  // namespace valkore::test
+}  // namespace valkore::testing

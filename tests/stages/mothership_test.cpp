@@ -4,10 +4,12 @@
 #include <cmath>
 #include <set>
 
-#include "tests/stage2_5/boss_harness.h"
+#include "tests/support/stage_fixture.h"
 
-namespace valkore::boss_test {
+namespace valkore::testing {
 namespace {
+
+using namespace boss_colour;
 
 enum class Reactor { none, left, center, right };
 
@@ -46,7 +48,7 @@ int star_wraps() {
   return n;
 }
 
-class Mothership : public BossStage, public ::testing::WithParamInterface<int> {};
+class Mothership : public BossStageTest, public ::testing::WithParamInterface<int> {};
 INSTANTIATE_TEST_SUITE_P(Stages, Mothership, ::testing::Values(2, 5),
                          [](const auto& info) { return "stage" + std::to_string(info.param); });
 
@@ -69,10 +71,10 @@ TEST_P(Mothership, ReactorZonesHaveExactStrictBounds) {
       {224, 44, Reactor::right},
   };
   for (const ZoneCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << "shot at (" << c.shot_x << ", " << c.shot_y << ")");
-    SetUp();
-    start(GetParam(), 1);
-    empty_formation();
+    SCOPED_TRACE(::testing::Message() << "shot at (" << c.shot_x << ", " << c.shot_y << ")");
+    restart();
+    start_stage(GetParam(), 1);
+    clear_formation();
     g.shot_active = 1;
     g.shot_x = c.shot_x;
     g.shot_y = c.shot_y + 2;
@@ -99,10 +101,10 @@ TEST_P(Mothership, ShipPositionsThatHitEachReactor) {
       {213, Reactor::none}, {214, Reactor::right},  {222, Reactor::right},  {223, Reactor::none},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "player_x " << c.player_x);
-    SetUp();
-    start(GetParam(), 1);
-    empty_formation();
+    SCOPED_TRACE(::testing::Message() << "player_x " << c.player_x);
+    restart();
+    start_stage(GetParam(), 1);
+    clear_formation();
     g.player_x = c.player_x;
     host.press(kKeySpace);
     ASSERT_TRUE(frame());
@@ -135,10 +137,10 @@ TEST_P(Mothership, ThreeHitsThenTheShotFliesThroughUnderTheOverlay) {
       {Reactor::right, 224, 40, 219, 35, kReactorRight},
   };
   for (const auto& c : cases) {
-    SetUp();
-    start(GetParam(), 1);
+    restart();
+    start_stage(GetParam(), 1);
     skip_intro();
-    empty_formation();
+    clear_formation();
     g.invulnerable_timer = 100000;
     for (int hit = 1; hit <= 4; ++hit) {
       g.shot_active = 1;
@@ -161,9 +163,9 @@ TEST_P(Mothership, ThreeHitsThenTheShotFliesThroughUnderTheOverlay) {
 // --- destruction and wreck --------------------------------------------------------
 
 TEST_P(Mothership, NinthHitDestroysTheMothershipAndStartsTheWreck) {
-  start(GetParam(), 1);
+  start_stage(GetParam(), 1);
   skip_intro();
-  empty_formation();
+  clear_formation();
   g.invulnerable_timer = 100000;
   g.reactor_left_hits = 3;
   g.reactor_right_hits = 3;
@@ -239,9 +241,9 @@ void shoot_alien_1() {
 }
 
 TEST_P(Mothership, MothershipFirstClearsTheFrameAfterTheLastExplosionEnds) {
-  start(GetParam(), 1);
+  start_stage(GetParam(), 1);
   skip_intro();
-  empty_formation();
+  clear_formation();
   g.enemy_state(1) = 1;
   g.boss_alive = 0;
   g.boss_wreck_timer = 180;
@@ -260,9 +262,9 @@ TEST_P(Mothership, MothershipFirstClearsTheFrameAfterTheLastExplosionEnds) {
 }
 
 TEST_P(Mothership, AliensFirstClearsInTheFrameOfTheNinthHit) {
-  start(GetParam(), 1);
+  start_stage(GetParam(), 1);
   skip_intro();
-  empty_formation(0);
+  clear_formation(0);
   g.reactor_left_hits = g.reactor_center_hits = 3;
   g.reactor_right_hits = 2;
   ASSERT_TRUE(frame());
@@ -284,10 +286,10 @@ TEST_P(Mothership, AliensFirstClearsInTheFrameOfTheNinthHit) {
   EXPECT_EQ(g.boss_wreck_timer, 180) << "the wreck runs its 180 frames during the fly-off";
 }
 
-TEST_F(BossStage, Stage5LastStrippedAlienFallingOutClears) {
-  start(5, 1);
+TEST_F(BossStageTest, Stage5LastStrippedAlienFallingOutClears) {
+  start_stage(5, 1);
   skip_intro();
-  empty_formation();
+  clear_formation();
   g.boss_alive = 0;
   g.boss_wreck_timer = 180;
   g.reactor_left_hits = g.reactor_center_hits = g.reactor_right_hits = 3;
@@ -319,7 +321,7 @@ std::vector<Taunt> taunts(int stage) {
 
 TEST_P(Mothership, IntroZoomsInUnderTheTauntFor499Frames) {
   const int stage = GetParam();
-  start(stage, 1);
+  start_stage(stage, 1);
   g.invulnerable_timer = 100000;
   bool enemy_fire = false;
   for (int n = 1; n <= 500; ++n) {
@@ -330,11 +332,11 @@ TEST_P(Mothership, IntroZoomsInUnderTheTauntFor499Frames) {
       ASSERT_EQ(g.burst_active, 0) << "no burst in the intro";
     }
     if (n == 1 || n == 250 || n == 499 || n == 500) {
-      SCOPED_TRACE(testing::Message() << "frame " << n);
+      SCOPED_TRACE(::testing::Message() << "frame " << n);
       const Image img = shown();
-      for (const Taunt& t : taunts(stage)) EXPECT_EQ(shows_text(img, t.row, t.column, t.text), n < 500);
+      for (const Taunt& t : taunts(stage)) EXPECT_EQ(text_at(img, t.row, t.column, t.text), n < 500);
       if (stage == 2) {
-        EXPECT_FALSE(shows_text(img, 13, 5, "'")) << "stage 2's second line starts at column 8";
+        EXPECT_FALSE(text_at(img, 13, 5, "'")) << "stage 2's second line starts at column 8";
       }
       // Frame 1: margin 49, the rectangle (31, -48) to (279, 155).
       EXPECT_EQ(is_mothership(pixel(img, 100, 120)), n == 1 || n == 250);
@@ -355,7 +357,7 @@ TEST_P(Mothership, IntroZoomsInUnderTheTauntFor499Frames) {
 // Both fire rolls are drawn for every alive alien from the first frame; the
 // burst roll only from frame 500.
 TEST_P(Mothership, RollsDrawnInTheIntroAndFromFrame500) {
-  start(GetParam(), 1);
+  start_stage(GetParam(), 1);
   g.invulnerable_timer = 100000;
   RandomMirror mirror;
   mirror.sync();
@@ -370,8 +372,8 @@ TEST_P(Mothership, RollsDrawnInTheIntroAndFromFrame500) {
 }
 
 TEST_P(Mothership, ReactorHitsCountDuringTheIntro) {
-  start(GetParam(), 1);
-  empty_formation();
+  start_stage(GetParam(), 1);
+  clear_formation();
   frames(10);
   g.shot_active = 1;
   g.shot_x = 155;
@@ -408,13 +410,13 @@ int frames_to_leave(float dy) {
   return -1;
 }
 
-TEST_F(BossStage, BurstsFromTheCentreWithTheirStepsLeaveAtTheBottom) {
+TEST_F(BossStageTest, BurstsFromTheCentreWithTheirStepsLeaveAtTheBottom) {
   for (const BurstCase& c : kBursts) {
-    SCOPED_TRACE(testing::Message() << "stage " << c.stage << " level " << c.level);
-    SetUp();
-    start(c.stage, c.level);
+    SCOPED_TRACE(::testing::Message() << "stage " << c.stage << " level " << c.level);
+    restart();
+    start_stage(c.stage, c.level);
     skip_intro();
-    empty_formation();
+    clear_formation();
     g.invulnerable_timer = 100000;
     RandomMirror mirror;
     mirror.sync();
@@ -434,7 +436,7 @@ TEST_F(BossStage, BurstsFromTheCentreWithTheirStepsLeaveAtTheBottom) {
     std::set<float> dxs, dys;
     std::vector<float> launch_dy(c.size + 1, 0);
     for (int k = 1; k <= 10; ++k) {
-      SCOPED_TRACE(testing::Message() << "bullet " << k);
+      SCOPED_TRACE(::testing::Message() << "bullet " << k);
       if (k > c.size) {
         EXPECT_EQ(g.bullet_active(k), 0);
         continue;
@@ -487,10 +489,10 @@ TEST_P(Mothership, NewBurstRolledOnlyAfterTheCountFoundNone) {
   } cases[] = {{"leaves at the bottom", false, 1}, {"hits the ship", true, 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    SetUp();
-    start(GetParam(), 1);
+    restart();
+    start_stage(GetParam(), 1);
     skip_intro();
-    empty_formation();
+    clear_formation();
     g.burst_active = 1;
     g.bullet_active(1) = 1;
     g.bullet_dx(1) = 0;
@@ -516,9 +518,9 @@ TEST_P(Mothership, NewBurstRolledOnlyAfterTheCountFoundNone) {
 
 // Bullets fly on after the mothership is destroyed and can still hit the ship.
 TEST_P(Mothership, BulletsOutliveTheMothership) {
-  start(GetParam(), 1);
+  start_stage(GetParam(), 1);
   skip_intro();
-  empty_formation();
+  clear_formation();
   g.boss_alive = 0;
   g.burst_active = 1;
   g.bullet_active(1) = 1;
@@ -534,9 +536,9 @@ TEST_P(Mothership, BulletsOutliveTheMothership) {
 // --- red flash and pulsing draw -----------------------------------------------------------
 
 TEST_P(Mothership, RedFlashWhileAnyReactorExplosionRunsGreyWhileTheShipExplodes) {
-  start(GetParam(), 1);
+  start_stage(GetParam(), 1);
   skip_intro();
-  empty_formation();
+  clear_formation();
   g.invulnerable_timer = 100000;
   ASSERT_TRUE(frame());
   EXPECT_LT(count_colour(shown(), 12), 1000);
@@ -565,8 +567,8 @@ TEST_P(Mothership, RedFlashWhileAnyReactorExplosionRunsGreyWhileTheShipExplodes)
 }
 
 TEST_P(Mothership, PulsingDrawOnlyAfterTheIntroDuringTheFlash) {
-  start(GetParam(), 1);
-  empty_formation();
+  start_stage(GetParam(), 1);
+  clear_formation();
   g.invulnerable_timer = 100000;
   // Intro, margin 0: a running reactor explosion shows only the red screen.
   g.stage_countdown = 6;
@@ -597,11 +599,11 @@ TEST_P(Mothership, PulsingDrawOnlyAfterTheIntroDuringTheFlash) {
 // moving right the last alien of the first row turns the formation and the
 // rows below fall two steps behind; moving left the first alien of the second
 // row turns it, the rest come back into line, and that alien keeps drifting.
-TEST_F(BossStage, Stage5FormationTurnShiftsTheLaterSlots) {
+TEST_F(BossStageTest, Stage5FormationTurnShiftsTheLaterSlots) {
   for (int level : {1, 5}) {
-    SCOPED_TRACE(testing::Message() << "level " << level);
-    SetUp();
-    start(5, level);
+    SCOPED_TRACE(::testing::Message() << "level " << level);
+    restart();
+    start_stage(5, level);
     g.invulnerable_timer = 1000000;
     const int cols = to_int(g.enemy_count) / (level == 1 ? 2 : 3);
     const double step = level / 10.0;
@@ -620,8 +622,8 @@ TEST_F(BossStage, Stage5FormationTurnShiftsTheLaterSlots) {
 
 // --- HUD ------------------------------------------------------------------------------------
 
-TEST_F(BossStage, Stage2ShowsTheComboStage5DoesNot) {
-  start(2, 1);
+TEST_F(BossStageTest, Stage2ShowsTheComboStage5DoesNot) {
+  start_stage(2, 1);
   skip_intro();
   g.invulnerable_timer = 100000;
   for (int i = 1; i <= 3; ++i) g.enemy_color(i) = 3;
@@ -633,7 +635,7 @@ TEST_F(BossStage, Stage2ShowsTheComboStage5DoesNot) {
   }
   EXPECT_EQ(g.combo, 2);
   EXPECT_EQ(g.score, 30);
-  EXPECT_TRUE(shows_text(shown(), 2, 19, "x 2"));
+  EXPECT_TRUE(text_at(shown(), 2, 19, "x 2"));
   // A reactor hit leaves the combo alone.
   g.shot_active = 1;
   g.shot_x = 155;
@@ -644,10 +646,10 @@ TEST_F(BossStage, Stage2ShowsTheComboStage5DoesNot) {
   EXPECT_EQ(g.combo_color, 3);
   EXPECT_EQ(g.score, 30);
 
-  SetUp();
-  start(5, 1);
+  restart();
+  start_stage(5, 1);
   ASSERT_TRUE(frame());
-  EXPECT_FALSE(shows_text(shown(), 2, 19, "x"));
+  EXPECT_FALSE(text_at(shown(), 2, 19, "x"));
 }
 
 // --- the intro, further -----------------------------------------------------------------
@@ -655,8 +657,8 @@ TEST_F(BossStage, Stage2ShowsTheComboStage5DoesNot) {
 // In the intro an alien can be killed and a destroyed reactor's overlay
 // stands at its final place over the zoomed picture.
 TEST_P(Mothership, IntroKillsCountAndOverlaysStandOverTheZoomedPicture) {
-  start(GetParam(), 1);
-  empty_formation();
+  start_stage(GetParam(), 1);
+  clear_formation();
   g.enemy_state(1) = 1;
   g.reactor_left_hits = 3;
   g.invulnerable_timer = 100000;
@@ -682,7 +684,7 @@ TEST_P(Mothership, FireTestsFollowTheirRolls) {
   const int slots = stage == 2 ? 10 : 5;
   const double k = stage == 2 ? 100 : 50;
   const double fall = stage == 2 ? 0.5 + 1 / 10.0 : 0.8;
-  start(stage, 1);
+  start_stage(stage, 1);
   g.invulnerable_timer = 1000000;
   RandomMirror mirror;
   mirror.sync();
@@ -730,17 +732,17 @@ TEST_P(Mothership, FireTestsFollowTheirRolls) {
 // Stage 2's shots fall 0.5 + level / 10 in slots 1 to 10, stage 5's a fixed
 // 0.8 in slots 1 to 5; the stage's last slot hits the ship, the intro
 // notwithstanding, and a slot the stage does not use neither falls nor hits.
-TEST_F(BossStage, EnemyShotsFallAndHitTheShipInTheStagesSlots) {
+TEST_F(BossStageTest, EnemyShotsFallAndHitTheShipInTheStagesSlots) {
   const struct {
     int stage, level;
     double fall;
     int slots;
   } cases[] = {{2, 1, 0.5 + 1 / 10.0, 10}, {2, 5, 0.5 + 5 / 10.0, 10}, {5, 1, 0.8, 5}, {5, 5, 0.8, 5}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "stage " << c.stage << " level " << c.level);
-    SetUp();
-    start(c.stage, c.level);
-    empty_formation();
+    SCOPED_TRACE(::testing::Message() << "stage " << c.stage << " level " << c.level);
+    restart();
+    start_stage(c.stage, c.level);
+    clear_formation();
     for (int j = 1; j <= 10; ++j) {
       g.eshot_active(j) = 1;
       g.eshot_x(j) = 20 * j;
@@ -769,9 +771,9 @@ TEST_F(BossStage, EnemyShotsFallAndHitTheShipInTheStagesSlots) {
     EXPECT_EQ(plays(g.snd_player_explosion), 1);
   }
   // A stage 5 shot from the first row (y 149) passes y 300 at its 189th step.
-  SetUp();
-  start(5, 3);
-  empty_formation();
+  restart();
+  start_stage(5, 3);
+  clear_formation();
   g.invulnerable_timer = 100000;
   g.eshot_active(1) = 1;
   g.eshot_x(1) = 40;
@@ -782,7 +784,7 @@ TEST_F(BossStage, EnemyShotsFallAndHitTheShipInTheStagesSlots) {
 // The bullets of a burst, slots 1 to the stage's burst size, against the
 // ship's box (strict bounds); each bullet that hits leaves the flight and the
 // others fly on.
-TEST_F(BossStage, BossBulletsAgainstTheShip) {
+TEST_F(BossStageTest, BossBulletsAgainstTheShip) {
   const struct { int stage, size; } stages[] = {{2, 5}, {5, 7}, {7, 10}};
   const struct {
     double dx, dy;  // player corner minus bullet corner
@@ -791,10 +793,10 @@ TEST_F(BossStage, BossBulletsAgainstTheShip) {
               {0, 6.5, true},  {0, 7, false},  {0, -6.5, true}, {0, -7, false}};
   for (const auto& s : stages) {
     auto setup = [&] {
-      SetUp();
-      start(s.stage, 1);
+      restart();
+      start_stage(s.stage, 1);
       skip_intro();
-      empty_formation();
+      clear_formation();
       g.burst_active = 1;
     };
     auto bullet = [](int k, double x, double y) {
@@ -805,7 +807,7 @@ TEST_F(BossStage, BossBulletsAgainstTheShip) {
       g.bullet_dy(k) = 0;
     };
     for (const auto& z : zone) {
-      SCOPED_TRACE(testing::Message() << "stage " << s.stage << " dx " << z.dx << " dy " << z.dy);
+      SCOPED_TRACE(::testing::Message() << "stage " << s.stage << " dx " << z.dx << " dy " << z.dy);
       setup();
       bullet(s.size, 160 - z.dx, 270 - z.dy);
       ASSERT_TRUE(frame());
@@ -813,7 +815,7 @@ TEST_F(BossStage, BossBulletsAgainstTheShip) {
       EXPECT_EQ(g.bullet_active(s.size), z.hits ? 0 : 1);
       EXPECT_EQ(plays(g.snd_player_explosion, 0), z.hits ? 1 : 0);
     }
-    SCOPED_TRACE(testing::Message() << "stage " << s.stage);
+    SCOPED_TRACE(::testing::Message() << "stage " << s.stage);
     // Two bullets on the ship both hit and leave; a third flies on.
     setup();
     bullet(1, 160, 270);
@@ -869,11 +871,11 @@ TEST_P(Mothership, ReactorExplosionsAtTheirOwnPlaces) {
                {true, false, true},
                {true, true, true}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "left " << c.left << " right " << c.right << " centre " << c.center);
-    SetUp();
-    start(GetParam(), 1);
+    SCOPED_TRACE(::testing::Message() << "left " << c.left << " right " << c.right << " centre " << c.center);
+    restart();
+    start_stage(GetParam(), 1);
     skip_intro();
-    empty_formation();
+    clear_formation();
     g.invulnerable_timer = 100000;
     g.reactor_left_explosion = c.left ? 1 : 0;
     g.reactor_right_explosion = c.right ? 1 : 0;
@@ -889,14 +891,14 @@ TEST_P(Mothership, ReactorExplosionsAtTheirOwnPlaces) {
 }
 
 // Stages 2 and 5 sweep level / 10 a frame from the first frame and never sink.
-TEST_F(BossStage, FormationsOfStages2And5SweepWithoutSinking) {
+TEST_F(BossStageTest, FormationsOfStages2And5SweepWithoutSinking) {
   const struct {
     int stage, level, count, rows;
   } cases[] = {{2, 1, 20, 2}, {2, 5, 36, 3}, {5, 1, 20, 2}, {5, 5, 36, 3}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "stage " << c.stage << " level " << c.level);
-    SetUp();
-    start(c.stage, c.level);
+    SCOPED_TRACE(::testing::Message() << "stage " << c.stage << " level " << c.level);
+    restart();
+    start_stage(c.stage, c.level);
     g.invulnerable_timer = 1000000;
     ASSERT_EQ(g.enemy_count, c.count);
     ASSERT_TRUE(frame());
@@ -912,15 +914,15 @@ TEST_F(BossStage, FormationsOfStages2And5SweepWithoutSinking) {
 // A stripped alien of stage 5 falls 0.3 a frame straight down, never sweeps
 // nor turns the formation wherever it stands, and is gone without points
 // after its 534th, 467th or 401st step from the rows at y 140, 160 and 180.
-TEST_F(BossStage, Stage5StrippedAliensFallWithoutSweepingOrTurning) {
+TEST_F(BossStageTest, Stage5StrippedAliensFallWithoutSweepingOrTurning) {
   auto strip = [](int i, double x, double y) {
     g.enemy_state(i) = 2;
     g.enemy_left_part(i) = g.enemy_right_part(i) = 0;
     g.enemy_x(i) = x;
     g.enemy_y(i) = y;
   };
-  start(5, 1);
-  empty_formation(3);
+  start_stage(5, 1);
+  clear_formation(3);
   strip(1, 315, 140);
   strip(2, 0.5, 160);
   g.enemy_state(3) = 1;
@@ -941,10 +943,10 @@ TEST_F(BossStage, Stage5StrippedAliensFallWithoutSweepingOrTurning) {
     int steps;
   } falls[] = {{140, 534}, {160, 467}, {180, 401}};
   for (const auto& f : falls) {
-    SCOPED_TRACE(testing::Message() << "from y " << f.y);
-    SetUp();
-    start(5, 1);
-    empty_formation(2);
+    SCOPED_TRACE(::testing::Message() << "from y " << f.y);
+    restart();
+    start_stage(5, 1);
+    clear_formation(2);
     strip(1, 100, f.y);
     EXPECT_EQ(frames_until([] { return g.enemy_state(1) == 0; }, 1000), f.steps);
     EXPECT_EQ(g.enemies_left, 1);
@@ -956,12 +958,12 @@ TEST_F(BossStage, Stage5StrippedAliensFallWithoutSweepingOrTurning) {
 // Stage 2: the end of a coloured alien's explosion puts its counter back to
 // 1 in the same frame as the count-down of enemies_left; stage 1 leaves the
 // counter where it ended.
-TEST_F(BossStage, Stage2AlienExplosionEndResetsItsCounter) {
+TEST_F(BossStageTest, Stage2AlienExplosionEndResetsItsCounter) {
   for (int stage : {1, 2}) {
-    SetUp();
-    start(stage, 1);
+    restart();
+    start_stage(stage, 1);
     skip_intro();
-    empty_formation(2);
+    clear_formation(2);
     g.enemy_state(1) = 1;
     g.invulnerable_timer = 100000;
     shoot_alien_1();
@@ -978,4 +980,4 @@ TEST_F(BossStage, Stage2AlienExplosionEndResetsItsCounter) {
 }
 
 }  // namespace
-}  // namespace valkore::boss_test
+}  // namespace valkore::testing
