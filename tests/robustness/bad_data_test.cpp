@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "game/state/assets.h"
 #include "game/state/state.h"
 #include "platform/core/errors.h"
 #include "platform/headless/headless_host.h"
@@ -92,9 +93,8 @@ TEST_F(BadData, EachPictureMissingInTurn) {
 
     EXPECT_EQ(failed_pictures(), 1);
     // The transparent-colour pass raises the box, except for the overlays it leaves out.
-    EXPECT_EQ(startup_boxes(host, stats), is_reactor_overlay(kPictureFiles[k])
-                                              ? std::vector<int>{}
-                                              : std::vector<int>{kErrInvalidHandle});
+    EXPECT_EQ(startup_boxes(host, stats),
+              valkore::kPictureFiles[k].keyed ? std::vector<int>{kErrInvalidHandle} : std::vector<int>{});
     EXPECT_EQ(boxes_but_258(host), std::vector<int>{});
     EXPECT_EQ(stats.frames, 1500);  // the game ran on
   }

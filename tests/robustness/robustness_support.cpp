@@ -27,8 +27,6 @@ Watchdog::Watchdog(unsigned seconds) {
 }
 Watchdog::~Watchdog() { ::alarm(0); }
 
-bool is_reactor_overlay(const std::string& picture) { return picture.rfind("reacteur", 0) == 0; }
-
 std::vector<int> box_numbers(const HeadlessHost& host, size_t from) {
   std::vector<int> out;
   for (size_t k = from; k < host.boxes().size(); ++k) out.push_back(host.boxes()[k].number);

@@ -28,9 +28,6 @@ class Watchdog {
   ~Watchdog();
 };
 
-// The pictures that keep the transparent index loading gave them.
-bool is_reactor_overlay(const std::string& picture);
-
 std::vector<int> box_numbers(const HeadlessHost& host, size_t from = 0);
 
 // Plays the real game from screen_setup, one section at a time, on `host`.

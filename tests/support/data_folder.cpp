@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "game/state/assets.h"
 #include "platform/host.h"
 #include "tests/support/files.h"
 #include "tests/support/pictures.h"
@@ -11,24 +12,19 @@ namespace valkore::testing {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kPictureFiles = {
-    "drzorvavalkore.png", "riduva.gif",         "riduva2.gif",     "alien.gif",        "alien2.gif",
-    "aliend.gif",         "alieng.gif",         "aliend2.gif",     "alieng2.gif",      "ovni.png",
-    "alienc.gif",         "alienc2.gif",        "tir.gif",         "tir2.gif",         "tiren.gif",
-    "tirenhead.png",      "explo.gif",          "explo2.gif",      "explo3.gif",       "explo4.gif",
-    "explo5.gif",         "item.gif",           "grosalien.png",   "grosalien2.png",   "bossfinal.png",
-    "bossfinal2.png",     "barriere.png",       "barriere2.png",   "tresgrosboss.png", "tresgrosboss2.png",
-    "reacteurg.png",      "reacteurc.png",      "reacteurd.png",   "boulette.png",     "boulette2.png",
-    "bouletteverte.png",  "alienbleu.png",      "alienvert.png",   "alienrouge.png",   "alienjaune.png",
-    "alienbleu2.png",     "alienvert2.png",     "alienrouge2.png", "alienjaune2.png",  "moon.png",
-    "base.png",           "quorvel studio.png", "dr.png",          "drwin.png"};
+namespace {
 
-const std::vector<std::string> kSoundFiles = {
-    "tir2.wav",         "rate.wav",       "playerexp.wav", "player_fire.wav", "musicscore.wav",
-    "music.wav",        "gameover.wav",   "riduva2.wav",   "exploboss.wav",   "decollage.wav",
-    "boulettes.wav",    "boulettes2.wav", "bossfinal.wav", "bonus.wav",       "beep.wav",
-    "at.wav",           "angoisse.wav",   "angoisse2.wav", "alienexp.wav",    "alien_sound.wav",
-    "alien_sound2.wav", "alien_fire.wav", "bg.wav"};
+template <typename Table>
+std::vector<std::string> file_names(const Table& table) {
+  std::vector<std::string> names;
+  for (const auto& e : table) names.emplace_back(e.file);
+  return names;
+}
+
+}  // namespace
+
+const std::vector<std::string> kPictureFiles = file_names(valkore::kPictureFiles);
+const std::vector<std::string> kSoundFiles = file_names(valkore::kSoundFiles);
 
 std::string default_score_file() {
   std::string s;

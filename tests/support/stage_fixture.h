@@ -86,9 +86,6 @@ class StageTest : public ::testing::Test {
   // A new host, the state zeroed, the pictures and sounds loaded. Also
   // called by table tests, to start each case afresh.
   virtual void restart();
-  // The old name of restart(), for tests/stage1/replay_test.cpp until it
-  // becomes a text replay.
-  void fresh() { restart(); }
 
   // The stage start of `stage` at `level` with `lives` ships, as the
   // take-off leaves it, up to the head of its loop; returns the loop.
