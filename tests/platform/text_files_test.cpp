@@ -204,8 +204,8 @@ TEST_F(TextFiles, WritesInPlaceWhereNoTemporaryFileFits) {
   const std::string name(250, 'n');
   put(name, " 1 \r\n 2 \r\n");
   open_file(path(name), FileMode::write, 1);
-  EXPECT_EQ(get(name), "");  // emptied at the open, as a plain write does
   write_text_to_file(1, 3);
+  EXPECT_EQ(get(name), " 1 \r\n 2 \r\n");  // the old content stands until the close
   close_file(1);
   EXPECT_EQ(get(name), " 3 \r\n");
   EXPECT_EQ(entries(), (std::vector<std::string>{name}));
