@@ -177,15 +177,19 @@ bool is_temp_name(std::string_view entry, std::string_view name) {
 }
 
 // Removes the temporary files that an earlier save of `name` left behind
-// when it was killed: regular files of ours with the temporary name only.
-void remove_leftovers(const std::string& folder, const std::string& name) {
+// when it was killed: regular files with the temporary name, ours or given
+// the target's owner and group as a save of ours gives them (`old`: the
+// target, or nullptr when there is none).
+void remove_leftovers(const std::string& folder, const std::string& name, const struct stat* old) {
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return;
   std::vector<std::string> leftovers;
   while (const dirent* e = ::readdir(dir)) {
     struct stat st;
-    if (is_temp_name(e->d_name, name) && ::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+    if (!is_temp_name(e->d_name, name) || ::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode))
+      continue;
+    if (st.st_uid == ::geteuid() || (old && st.st_uid == old->st_uid && st.st_gid == old->st_gid))
       leftovers.emplace_back(e->d_name);
   }
   for (const std::string& leftover : leftovers)
@@ -277,9 +281,9 @@ int write_in_place(const std::string& target, const std::string& bytes, bool exi
 // Saves `bytes` as the file at `path`: 0, or the runtime error of a failure.
 int save(const std::string& path, const std::string& bytes) {
   const std::string target = resolve_links(path);
-  remove_leftovers(folder_of(target), name_of(target));
   struct stat old;
   const bool exists = ::stat(target.c_str(), &old) == 0;
+  remove_leftovers(folder_of(target), name_of(target), exists ? &old : nullptr);
   if (exists && !S_ISREG(old.st_mode)) return kErrPermission;
   const mode_t mode = exists ? (old.st_mode & 07777) : new_file_mode();
   const int result = replace(target, bytes, exists ? &old : nullptr, mode);
