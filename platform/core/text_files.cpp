@@ -9,7 +9,7 @@
 // statement boundary in it: a stop that comes during a save waits until the
 // save is done, and the file is then the old one or the new one, whole.
 // At the close:
-// - temporary files of ours that a killed save left beside the target are
+// - temporary files that a killed save of ours left beside the target are
 //   removed;
 // - the new content goes to a temporary file beside the target (beside the
 //   final target of a symbolic link, which stays a link), given the old
