@@ -36,10 +36,8 @@ Image* image(double handle);
 // The screen image to draw into, or nullptr before set_screen_image.
 Image* screen();
 
-// Units with state of their own register a reset here (a static ResetHook in
-// their file); platform_start runs every registered reset.
-struct ResetHook {
-  explicit ResetHook(void (*reset)());
-};
+// Closes every text file (text_files.cpp); platform_start calls it. A save
+// still open is dropped, so its file keeps the old content.
+void reset_files();
 
 }  // namespace valkore::core

@@ -18,6 +18,10 @@ const char* error_description(int number) {
       return "Bad file name or number";
     case kErrFileNotFound:
       return "File not found";
+    case kErrDeviceIO:
+      return "Device I/O error";
+    case kErrDiskFull:
+      return "Disk full";
     case kErrPastEnd:
       return "Input past end of file";
     case kErrPermission:

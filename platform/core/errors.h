@@ -8,6 +8,8 @@ namespace valkore {
 inline constexpr int kErrSubscript = 9;        // "Subscript out of range"
 inline constexpr int kErrBadFile = 52;         // "Bad file name or number"
 inline constexpr int kErrFileNotFound = 53;    // "File not found"
+inline constexpr int kErrDeviceIO = 57;        // "Device I/O error"
+inline constexpr int kErrDiskFull = 61;        // "Disk full"
 inline constexpr int kErrPastEnd = 62;         // "Input past end of file"
 inline constexpr int kErrPermission = 70;      // "Permission denied"
 inline constexpr int kErrPathNotFound = 76;    // "Path not found"

@@ -36,11 +36,6 @@ class NullHost : public Host {
 
 NullHost null_host;
 
-std::vector<void (*)()>& reset_hooks() {
-  static std::vector<void (*)()> hooks;
-  return hooks;
-}
-
 }  // namespace
 
 namespace core {
@@ -49,8 +44,6 @@ CoreState& state() {
   static CoreState s;
   return s;
 }
-
-ResetHook::ResetHook(void (*reset)()) { reset_hooks().push_back(reset); }
 
 Image* image(double handle) {
   const int64_t h = to_int(handle);
@@ -76,7 +69,7 @@ void platform_start(Host* host) {
   core::CoreState& s = core::state();
   s = core::CoreState{};
   s.host = host;
-  for (auto reset : reset_hooks()) reset();
+  core::reset_files();
 }
 
 Host* current_host() {

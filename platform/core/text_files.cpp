@@ -1,20 +1,40 @@
 // Text files: numbers read field by field, numbers written one a line.
 //
-// A file opened for writing is written to a temporary file beside it, which
-// replaces it in one step when it is closed: a crash or a power loss in the
-// middle of a save leaves the old file whole. Where no temporary file can be
-// made in the folder, the file is emptied at the open and written in place.
+// Reading takes only a regular file, opened so that it never waits (a FIFO),
+// and only its first kReadLimit bytes (a device or a huge file behind the
+// name costs nothing).
+//
+// A save (the open for writing, its writes, its close) keeps what is written
+// in memory and touches the disk only at the close, in one go with no
+// statement boundary in it: a stop that comes during a save waits until the
+// save is done, and the file is then the old one or the new one, whole.
+// At the close:
+// - temporary files that a killed save of ours left beside the target are
+//   removed;
+// - the new content goes to a temporary file beside the target (beside the
+//   final target of a symbolic link, which stays a link), given the old
+//   file's owner, group and mode, made durable, and renamed over the target;
+// - where no such file can be made, given the owner, or renamed into place,
+//   the new content is written over the old one without emptying the file
+//   first, then the file is cut to the new length and made durable. A kill
+//   between that write and the cut leaves the new lines followed by the rest
+//   of the old file, which the reader, done after ten fields, never reaches.
+// A full disk is error 61 and leaves the old file whole.
+#include "platform/core/text_files.h"
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/core/core_internal.h"
 #include "platform/core/errors.h"
@@ -23,114 +43,158 @@
 namespace valkore {
 namespace {
 
+using core::SaveStep;
+
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Ten fields in the written form take at most 160 bytes (16 a line). Four
+// kilobytes leave room many times over for the blanks, empty lines and words
+// of a file edited by hand; what lies beyond reads as the end of the file.
+constexpr size_t kReadLimit = 4096;
 
 struct OpenFile {
   enum class Kind { closed, reading, writing };
   Kind kind = Kind::closed;
-  // reading
-  std::string content;
-  size_t pos = 0;
-  // writing
-  std::FILE* out = nullptr;
-  std::string target;
-  std::string temp;     // empty when writing in place
-  std::string written;  // what was written, should the replace fail
+  std::string content;  // reading: the bytes read; writing: the bytes written
+  size_t pos = 0;       // reading: where the next field starts
+  std::string path;     // writing: the file to save to
 };
 
 constexpr int kLastFileNumber = 255;
 
-struct FileTable {
-  std::array<OpenFile, kLastFileNumber + 1> files;
-  ~FileTable() { reset(); }
-
-  void drop(OpenFile& f) {
-    if (f.out) std::fclose(f.out);
-    if (!f.temp.empty()) ::unlink(f.temp.c_str());
-    f = OpenFile{};
-  }
-  void reset() {
-    for (OpenFile& f : files) drop(f);
-  }
-};
-
-FileTable& table() {
-  static FileTable t;
-  return t;
+std::array<OpenFile, kLastFileNumber + 1>& files() {
+  static std::array<OpenFile, kLastFileNumber + 1> table;
+  return table;
 }
-
-// Every file closed at the platform's start; a write still open is dropped,
-// so the file it would replace keeps its old content.
-const core::ResetHook reset_files([] { table().reset(); });
 
 // The table entry for a game's file number, or nullptr when it is no file
 // number at all.
 OpenFile* entry(Num file_number) {
   const int64_t n = to_int(file_number);
   if (n < 1 || n > kLastFileNumber) return nullptr;
-  return &table().files[static_cast<size_t>(n)];
+  return &files()[static_cast<size_t>(n)];
 }
 
-bool write_all(std::FILE* out, const std::string& text) {
-  return std::fwrite(text.data(), 1, text.size(), out) == text.size();
+// --- the save ------------------------------------------------------------------
+
+core::SaveFault& save_fault() {
+  static core::SaveFault fault;
+  return fault;
 }
 
-// Ends a write: the temporary file, once complete on disk, takes the place
-// of the target. A temporary file that could not be finished is dropped and
-// the target keeps its old content.
-void finish_write(OpenFile& f) {
-  if (f.temp.empty()) {
-    std::fclose(f.out);
-    f = OpenFile{};
-    return;
-  }
-  bool ok = std::fflush(f.out) == 0 && !std::ferror(f.out);
-  ok = ::fsync(::fileno(f.out)) == 0 && ok;
-  ok = std::fclose(f.out) == 0 && ok;
-  f.out = nullptr;
-  if (ok && std::rename(f.temp.c_str(), f.target.c_str()) == 0) {
-    // Make the new name itself durable.
-    const std::string dir = std::filesystem::path(f.target).parent_path().string();
-    const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-      ::fsync(dfd);
-      ::close(dfd);
-    }
-    f.temp.clear();
-  } else if (ok) {
-    // The replace itself failed: write in place after all.
-    if (std::FILE* out = std::fopen(f.target.c_str(), "wb")) {
-      write_all(out, f.written);
-      std::fclose(out);
-    }
-  }
-  if (!f.temp.empty()) ::unlink(f.temp.c_str());
-  f = OpenFile{};
+// The test seam before a step: true (errno set) when the step is to fail.
+bool faulted(SaveStep step) {
+  const core::SaveFault& fault = save_fault();
+  if (!fault) return false;
+  const int e = fault(step);
+  if (e == 0) return false;
+  errno = e;
+  return true;
 }
 
-void close_entry(OpenFile& f) {
-  if (f.kind == OpenFile::Kind::writing) {
-    finish_write(f);
-  } else {
-    f = OpenFile{};
+bool disk_full(int e) { return e == ENOSPC || e == EDQUOT; }
+
+// The runtime error of a failed call.
+int error_for(int e) {
+  switch (e) {
+    case ENOSPC:
+    case EDQUOT:
+      return kErrDiskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+    case EISDIR:
+      return kErrPermission;
+    case ENOENT:
+    case ENOTDIR:
+      return kErrPathNotFound;
   }
+  return kErrDeviceIO;
 }
 
-void open_for_reading(OpenFile& f, const std::string& path, const Loc& loc) {
-  std::FILE* in = std::fopen(path.c_str(), "rb");
-  if (!in) {
-    raise_error(errno == EACCES || errno == EPERM ? kErrPermission : kErrFileNotFound, loc);
-    return;
+// Every byte written at the file's offset; false (errno set) on failure.
+bool write_all(int fd, std::string_view bytes, SaveStep step) {
+  if (faulted(step)) return false;
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
   }
-  std::string content;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) content.append(buffer, n);
-  std::fclose(in);
-  f.kind = OpenFile::Kind::reading;
-  f.content = std::move(content);
-  f.pos = 0;
+  return true;
+}
+
+// Made durable; a file system that cannot sync (EINVAL) has nothing to do.
+bool sync(int fd, SaveStep step) {
+  if (faulted(step)) return false;
+  return ::fsync(fd) == 0 || errno == EINVAL;
+}
+
+// Closed, whatever happens; false (errno set) when the close reports an error.
+bool close_checked(int fd, SaveStep step) {
+  const bool failed = faulted(step);
+  const int e = errno;
+  if (::close(fd) != 0 && !failed) return false;
+  errno = e;
+  return !failed;
+}
+
+std::string folder_of(const std::string& path) {
+  const std::string dir = std::filesystem::path(path).parent_path().string();
+  return dir.empty() ? "." : dir;
+}
+std::string name_of(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+// The file a path finally names: symbolic links followed (at most 40, as the
+// system does), a relative link taken from its own folder.
+std::string resolve_links(std::string path) {
+  namespace fs = std::filesystem;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    std::error_code ec;
+    const fs::path to = fs::read_symlink(path, ec);
+    if (ec) break;
+    path = to.is_absolute() ? to.string() : (fs::path(folder_of(path)) / to).string();
+  }
+  return path;
+}
+
+// The temporary file's name beside `name`: "." name "." and six letters or
+// digits, as mkstemp makes it from the template temp_template() gives.
+std::string temp_template(const std::string& folder, const std::string& name) {
+  return folder + "/." + name + ".XXXXXX";
+}
+bool is_temp_name(std::string_view entry, std::string_view name) {
+  if (entry.size() != name.size() + 8 || entry[0] != '.' || entry.substr(1, name.size()) != name ||
+      entry[name.size() + 1] != '.')
+    return false;
+  for (const char c : entry.substr(name.size() + 2))
+    if (!is_digit(c) && !(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z')) return false;
+  return true;
+}
+
+// Removes the temporary files that an earlier save of `name` left behind
+// when it was killed: regular files with the temporary name, ours or given
+// the target's owner and group as a save of ours gives them (`old`: the
+// target, or nullptr when there is none).
+void remove_leftovers(const std::string& folder, const std::string& name, const struct stat* old) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  std::vector<std::string> leftovers;
+  while (const dirent* e = ::readdir(dir)) {
+    struct stat st;
+    if (!is_temp_name(e->d_name, name) || ::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode))
+      continue;
+    if (st.st_uid == ::geteuid() || (old && st.st_uid == old->st_uid && st.st_gid == old->st_gid))
+      leftovers.emplace_back(e->d_name);
+  }
+  for (const std::string& leftover : leftovers)
+    if (!faulted(SaveStep::remove_leftover)) ::unlinkat(::dirfd(dir), leftover.c_str(), 0);
+  ::closedir(dir);
 }
 
 // The mode a newly created file gets (0666 less the umask), as fopen gives it.
@@ -140,53 +204,149 @@ mode_t new_file_mode() {
   return 0666 & ~mask;
 }
 
-void open_for_writing(OpenFile& f, const std::string& path, const Loc& loc) {
-  namespace fs = std::filesystem;
-  const fs::path target(path);
-  std::string dir = target.parent_path().string();
-  if (dir.empty()) dir = ".";
+constexpr int kWriteInPlace = -1;
+
+// The new content in a temporary file beside the target, renamed over it.
+// 0 when done; an error number when the old file stays as it was;
+// kWriteInPlace when no temporary file can take its place.
+int replace(const std::string& target, const std::string& bytes, const struct stat* old, mode_t mode) {
+  std::string temp = temp_template(folder_of(target), name_of(target));
+  const int fd = faulted(SaveStep::make_temp) ? -1 : ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return kWriteInPlace;
+  const auto give_up = [&](int result) {
+    ::unlink(temp.c_str());
+    return result;
+  };
+  // The old file's owner and group stay (a root player's save keeps the
+  // file its owner's); who cannot give them writes in place.
+  struct stat made;
+  if (old && (::fstat(fd, &made) != 0 || made.st_uid != old->st_uid || made.st_gid != old->st_gid) &&
+      (faulted(SaveStep::set_owner) || ::fchown(fd, old->st_uid, old->st_gid) != 0)) {
+    ::close(fd);
+    return give_up(kWriteInPlace);
+  }
+  if (faulted(SaveStep::set_mode) || ::fchmod(fd, mode) != 0) {
+    ::close(fd);
+    return give_up(kWriteInPlace);
+  }
+  if (!write_all(fd, bytes, SaveStep::write) || !sync(fd, SaveStep::sync)) {
+    const int e = errno;
+    ::close(fd);
+    return give_up(error_for(e));
+  }
+  if (!close_checked(fd, SaveStep::close)) return give_up(error_for(errno));
+  // A target that cannot be replaced (a mount point: EBUSY) is written in place.
+  if (faulted(SaveStep::rename) || ::rename(temp.c_str(), target.c_str()) != 0) return give_up(kWriteInPlace);
+  // The new name made durable too.
+  const int dir = ::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    sync(dir, SaveStep::sync_folder);
+    ::close(dir);
+  }
+  return 0;
+}
+
+// The new content written over the old file, which is cut to its length
+// only once the new content stands whole at its start. 0 or an error number.
+int write_in_place(const std::string& target, const std::string& bytes, bool exists, mode_t mode) {
+  // A missing file is made here; a kill before the write leaves it empty.
+  const int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC | (exists ? 0 : O_CREAT | O_EXCL);
+  const int fd = faulted(SaveStep::open_in_place) ? -1 : ::open(target.c_str(), flags, mode);
+  if (fd < 0) return error_for(errno);
   struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return kErrPermission;
+  }
+  const off_t length = static_cast<off_t>(bytes.size());
+  // The room for a longer content first, the size unchanged: a full disk
+  // fails here, before a byte of the old content is written over. (A file
+  // system without fallocate goes on: a hall of fame fits in blocks the old
+  // file mostly has already.)
+  if (length > st.st_size &&
+      (faulted(SaveStep::reserve) || ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length) != 0) &&
+      disk_full(errno)) {
+    ::close(fd);
+    return kErrDiskFull;
+  }
+  if (!write_all(fd, bytes, SaveStep::write_in_place) || faulted(SaveStep::cut) ||
+      ::ftruncate(fd, length) != 0 || !sync(fd, SaveStep::sync_in_place)) {
+    const int e = errno;
+    ::close(fd);
+    return error_for(e);
+  }
+  return close_checked(fd, SaveStep::close_in_place) ? 0 : error_for(errno);
+}
+
+// Saves `bytes` as the file at `path`: 0, or the runtime error of a failure.
+int save(const std::string& path, const std::string& bytes) {
+  const std::string target = resolve_links(path);
+  struct stat old;
+  const bool exists = ::stat(target.c_str(), &old) == 0;
+  remove_leftovers(folder_of(target), name_of(target), exists ? &old : nullptr);
+  if (exists && !S_ISREG(old.st_mode)) return kErrPermission;
+  const mode_t mode = exists ? (old.st_mode & 07777) : new_file_mode();
+  const int result = replace(target, bytes, exists ? &old : nullptr, mode);
+  return result == kWriteInPlace ? write_in_place(target, bytes, exists, mode) : result;
+}
+
+// Closes a file; a file open for writing is saved. 0, or the runtime error
+// of a failed save.
+int close_entry(OpenFile& f) {
+  const int result = f.kind == OpenFile::Kind::writing ? save(f.path, f.content) : 0;
+  f = OpenFile{};
+  return result;
+}
+
+// --- the opens -------------------------------------------------------------------
+
+void open_for_reading(OpenFile& f, const std::string& path, const Loc& loc) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    raise_error(errno == EACCES || errno == EPERM ? kErrPermission : kErrFileNotFound, loc);
+    return;
+  }
+  // A FIFO, a device, a folder: no hall of fame, as if there were no file.
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    raise_error(kErrFileNotFound, loc);
+    return;
+  }
+  std::string content(kReadLimit, '\0');
+  size_t got = 0;
+  while (got < kReadLimit) {
+    const ssize_t n = ::read(fd, content.data() + got, kReadLimit - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  content.resize(got);
+  f.kind = OpenFile::Kind::reading;
+  f.content = std::move(content);
+  f.pos = 0;
+}
+
+// Checks that the file can be saved; the disk is touched only at the close.
+void open_for_writing(OpenFile& f, const std::string& path, const Loc& loc) {
+  struct stat st;
+  const std::string dir = folder_of(path);
   if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     raise_error(kErrPathNotFound, loc);
     return;
   }
-  mode_t mode = new_file_mode();
-  if (::stat(path.c_str(), &st) == 0) {
-    // A read-only file is refused, also where the folder would let a
-    // replace through (and whoever may write anything anyway).
-    if (S_ISDIR(st.st_mode) || ::access(path.c_str(), W_OK) != 0 ||
-        (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-      raise_error(kErrPermission, loc);
-      return;
-    }
-    mode = st.st_mode & 07777;
-  }
-
-  std::string temp = dir + "/." + target.filename().string() + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  std::FILE* out = nullptr;
-  if (fd >= 0) {
-    ::fchmod(fd, mode);
-    out = ::fdopen(fd, "wb");
-    if (!out) {
-      ::close(fd);
-      ::unlink(temp.c_str());
-    }
-  }
-  if (!out) {
-    // No temporary file in this folder: empty the file and write in place.
-    temp.clear();
-    out = std::fopen(path.c_str(), "wb");
-    if (!out) {
-      raise_error(errno == ENOENT || errno == ENOTDIR ? kErrPathNotFound : kErrPermission, loc);
-      return;
-    }
+  // Only a regular file is saved over. A read-only file is refused, also
+  // where the folder would let a replace through (and whoever may write
+  // anything anyway).
+  if (::stat(path.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || ::access(path.c_str(), W_OK) != 0 ||
+                                         (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)) {
+    raise_error(kErrPermission, loc);
+    return;
   }
   f.kind = OpenFile::Kind::writing;
-  f.out = out;
-  f.target = path;
-  f.temp = std::move(temp);
-  f.written.clear();
+  f.path = path;
+  f.content.clear();
 }
 
 // One numeric field: blanks skipped, an optionally signed decimal number
@@ -251,6 +411,52 @@ bool read_number_field(std::string_view text, size_t& pos, float& value) {
 
 }  // namespace
 
+namespace core {
+
+void reset_files() {
+  for (OpenFile& f : files()) f = OpenFile{};
+}
+
+void set_save_fault(SaveFault fault) { save_fault() = std::move(fault); }
+
+const char* save_step_name(SaveStep step) {
+  switch (step) {
+    case SaveStep::remove_leftover:
+      return "remove_leftover";
+    case SaveStep::make_temp:
+      return "make_temp";
+    case SaveStep::set_owner:
+      return "set_owner";
+    case SaveStep::set_mode:
+      return "set_mode";
+    case SaveStep::write:
+      return "write";
+    case SaveStep::sync:
+      return "sync";
+    case SaveStep::close:
+      return "close";
+    case SaveStep::rename:
+      return "rename";
+    case SaveStep::sync_folder:
+      return "sync_folder";
+    case SaveStep::open_in_place:
+      return "open_in_place";
+    case SaveStep::reserve:
+      return "reserve";
+    case SaveStep::write_in_place:
+      return "write_in_place";
+    case SaveStep::cut:
+      return "cut";
+    case SaveStep::sync_in_place:
+      return "sync_in_place";
+    case SaveStep::close_in_place:
+      return "close_in_place";
+  }
+  return "?";
+}
+
+}  // namespace core
+
 void open_file(const std::string& path, FileMode mode, Num file_number, const Loc loc) try {
   statement(loc);
   OpenFile* f = entry(file_number);
@@ -258,7 +464,7 @@ void open_file(const std::string& path, FileMode mode, Num file_number, const Lo
     raise_error(kErrBadFile, loc);
     return;
   }
-  close_entry(*f);
+  if (const int error = close_entry(*f)) raise_error(error, loc);
   if (mode == FileMode::read) {
     open_for_reading(*f, path, loc);
   } else {
@@ -285,23 +491,27 @@ Num read_number_from_file(Num file_number, const Loc loc) try {
   critical_error(kMemFile);
 }
 
+// The writes and the close of a save are statements without a boundary:
+// a stop waits until the save is done, then comes at the next statement.
 void write_text_to_file(Num file_number, Num value, const Loc loc) try {
-  statement(loc);
   OpenFile* f = entry(file_number);
   if (!f || f->kind != OpenFile::Kind::writing) {
+    statement(loc);
     raise_error(kErrBadFile, loc);
     return;
   }
-  const std::string line = number_to_text(value) + " \r\n";
-  write_all(f->out, line);
-  f->written += line;
+  f->content += number_to_text(value) + " \r\n";
 } catch (const std::bad_alloc&) {
   critical_error(kMemFile);
 }
 
-void close_file(Num file_number, const Loc loc) {
-  statement(loc);
-  if (OpenFile* f = entry(file_number)) close_entry(*f);
+void close_file(Num file_number, const Loc loc) try {
+  OpenFile* f = entry(file_number);
+  if (!f || f->kind != OpenFile::Kind::writing) statement(loc);
+  if (!f) return;
+  if (const int error = close_entry(*f)) raise_error(error, loc);
+} catch (const std::bad_alloc&) {
+  critical_error(kMemFile);
 }
 
 }  // namespace valkore

@@ -1,12 +1,17 @@
 // Text files: number fields read back, the written form, the errors of a
-// missing file, a missing folder and a read-only file, and the save that
-// replaces its file in one step.
+// missing file, a missing folder and a read-only file, what is read (a
+// regular file, its first 4 KB), and the save that replaces its file in one
+// step, with the boxes of its failures.
+#include "platform/core/text_files.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,13 +29,13 @@ class TextFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     platform_start(&host_);
-    dir_ = fs::temp_directory_path() /
-           ("valkore-text-files-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / ("valkore-text-files-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
   void TearDown() override {
+    core::set_save_fault({});
     platform_start(&host_);  // drops any file still open
     fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
     fs::remove_all(dir_);
@@ -204,8 +209,8 @@ TEST_F(TextFiles, WritesInPlaceWhereNoTemporaryFileFits) {
   const std::string name(250, 'n');
   put(name, " 1 \r\n 2 \r\n");
   open_file(path(name), FileMode::write, 1);
-  EXPECT_EQ(get(name), "");  // emptied at the open, as a plain write does
   write_text_to_file(1, 3);
+  EXPECT_EQ(get(name), " 1 \r\n 2 \r\n");  // the old content stands until the close
   close_file(1);
   EXPECT_EQ(get(name), " 3 \r\n");
   EXPECT_EQ(entries(), (std::vector<std::string>{name}));
@@ -222,6 +227,101 @@ TEST_F(TextFiles, BadFileNumbersAre52) {
   close_file(1);
   EXPECT_EQ(read_number_from_file(1), 0);  // closed
   EXPECT_EQ(box_numbers(), (std::vector<int>{kErrBadFile, kErrBadFile, kErrBadFile, kErrBadFile}));
+}
+
+TEST_F(TextFiles, OnlyARegularFileIsReadAndOnlyItsFirst4KB) {
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0644), 0);
+  fs::create_directory(dir_ / "folder");
+  fs::create_symlink("/dev/zero", dir_ / "zero");
+  for (const char* name : {"fifo", "folder", "zero"}) {
+    HeadlessHost host;
+    platform_start(&host);
+    const int open_line = __LINE__ + 1;
+    open_file(path(name), FileMode::read, 1);
+    EXPECT_EQ(read_number_from_file(1), 0) << name;
+    ASSERT_EQ(host.boxes().size(), 2u) << name;
+    EXPECT_EQ(host.boxes()[0].number, kErrFileNotFound) << name;
+    EXPECT_EQ(host.boxes()[0].line, open_line) << name;
+    EXPECT_EQ(host.boxes()[1].number, kErrBadFile) << name;
+  }
+  platform_start(&host_);
+  // A field that starts before the 4096th byte is cut there; one after it
+  // is past the end.
+  const std::string first = std::string(4090, ' ') + "123456";
+  EXPECT_EQ(read_all(first + "789\r\n 5 \r\n", 2), (std::vector<double>{123456, 0}));
+  EXPECT_EQ(box_numbers(), (std::vector<int>{kErrPastEnd}));
+}
+
+// Each failure of the save through the fault seam: its box at the close's
+// line, and the file afterwards.
+TEST_F(TextFiles, SaveFailuresGiveTheirBoxAndKeepTheOldFile) {
+  using S = core::SaveStep;
+  const std::string old_file = " 1 \r\n 2 \r\n";
+  const std::string new_file = " 30 \r\n 40 \r\n 50 \r\n";  // longer than the old
+  struct Case {
+    const char* what;
+    std::map<S, int> faults;
+    int box;  // 0: none
+    bool saved;
+  };
+  const std::vector<Case> cases = {
+      {"disk full at the write", {{S::write, ENOSPC}}, kErrDiskFull, false},
+      {"quota at the sync", {{S::sync, EDQUOT}}, kErrDiskFull, false},
+      {"disk full at the close", {{S::close, ENOSPC}}, kErrDiskFull, false},
+      {"an I/O error at the write", {{S::write, EIO}}, kErrDeviceIO, false},
+      {"no temporary file", {{S::make_temp, EACCES}}, 0, true},
+      {"no rename across devices", {{S::rename, EXDEV}}, 0, true},
+      {"no temporary file, disk full in place",
+       {{S::make_temp, ENOSPC}, {S::reserve, ENOSPC}},
+       kErrDiskFull,
+       false},
+      {"no temporary file, no fallocate", {{S::make_temp, EACCES}, {S::reserve, EOPNOTSUPP}}, 0, true},
+      {"no temporary file, the file cannot be opened",
+       {{S::make_temp, EACCES}, {S::open_in_place, EACCES}},
+       kErrPermission,
+       false},
+  };
+  for (const Case& c : cases) {
+    put("score.txt", old_file);
+    core::set_save_fault([&](S step) {
+      const auto it = c.faults.find(step);
+      return it == c.faults.end() ? 0 : it->second;
+    });
+    HeadlessHost host;
+    platform_start(&host);
+    open_file(path("score.txt"), FileMode::write, 1);
+    for (double v : {30, 40, 50}) write_text_to_file(1, v);
+    const int close_line = __LINE__ + 1;
+    close_file(1);
+    core::set_save_fault({});
+    if (c.box == 0) {
+      EXPECT_TRUE(host.boxes().empty()) << c.what;
+    } else {
+      ASSERT_EQ(host.boxes().size(), 1u) << c.what;
+      EXPECT_EQ(host.boxes()[0].number, c.box) << c.what;
+      EXPECT_EQ(host.boxes()[0].line, close_line) << c.what;
+    }
+    EXPECT_EQ(get("score.txt"), c.saved ? new_file : old_file) << c.what;
+    EXPECT_EQ(entries(), (std::vector<std::string>{"score.txt"})) << c.what;
+  }
+  platform_start(&host_);
+  EXPECT_STREQ(error_description(kErrDiskFull), "Disk full");
+  EXPECT_STREQ(error_description(kErrDeviceIO), "Device I/O error");
+}
+
+TEST_F(TextFiles, SaveThroughALinkWritesItsTarget) {
+  fs::create_directory(dir_ / "elsewhere");
+  put("elsewhere/hof.txt", " 1 \r\n");
+  fs::create_symlink("elsewhere/hof.txt", dir_ / "first");
+  fs::create_symlink(dir_ / "first", dir_ / "score.txt");  // a link to a link
+  open_file(path("score.txt"), FileMode::write, 1);
+  write_text_to_file(1, 7);
+  close_file(1);
+  EXPECT_EQ(get("elsewhere/hof.txt"), " 7 \r\n");
+  EXPECT_EQ(fs::read_symlink(dir_ / "score.txt"), dir_ / "first");
+  EXPECT_EQ(fs::read_symlink(dir_ / "first"), "elsewhere/hof.txt");
+  EXPECT_EQ(entries(), (std::vector<std::string>{"elsewhere", "first", "score.txt"}));
+  EXPECT_TRUE(host_.boxes().empty());
 }
 
 }  // namespace

@@ -174,14 +174,13 @@ std::vector<ScoreCase> score_cases() {
       {"nan", "nan\r\nNaN\r\n" + tail.substr(2), {0, 0, 2, 3, 4, 5, 6, 7, 8, 9}, {}},
       {"10,000 lines", many, {10000, 9999, 9998, 9997, 9996, 9995, 9994, 9993, 9992, 9991}, {}},
       {"binary garbage", garbage, {}, {}},
+      // Only the first 4 KB of a file are read: the line is its only field.
       {"a megabyte of digits on one line",
        std::string(1 << 20, '9') + tail,
-       {inf, 2, 3, 4, 5, 6, 7, 8, 9, 10},
-       {}},
-      {"a megabyte of letters on one line",
-       std::string(1 << 20, 'x') + tail,
-       {0, 2, 3, 4, 5, 6, 7, 8, 9, 10},
-       {}},
+       {inf, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+       std::vector<int>(9, kErrPastEnd)},
+      {"a megabyte of letters on one line", std::string(1 << 20, 'x') + tail, std::vector<double>(10, 0),
+       std::vector<int>(9, kErrPastEnd)},
   };
 }
 

@@ -1,0 +1,38 @@
+// The steps of a save, and a seam for tests that break a save at each one.
+// Not for the game: it calls only platform/platform.h.
+#pragma once
+
+#include <functional>
+
+namespace valkore::core {
+
+// Each step is one call to the system, in the order a save makes them.
+enum class SaveStep {
+  // Making the new file beside the old one and putting it in its place.
+  remove_leftover,  // unlink a temporary file an earlier save left behind
+  make_temp,        // mkstemp beside the target
+  set_owner,        // fchown to the old file's owner and group
+  set_mode,         // fchmod to the old file's mode
+  write,
+  sync,
+  close,
+  rename,
+  sync_folder,
+  // Writing over the old file where no new file can take its place.
+  open_in_place,
+  reserve,  // fallocate the room for the new content, the size unchanged
+  write_in_place,
+  cut,  // ftruncate to the new length
+  sync_in_place,
+  close_in_place,
+};
+
+const char* save_step_name(SaveStep step);
+
+// Called before each step of every save. A result other than 0 makes that
+// step fail with that errno, as if the system had answered so; the callback
+// may also stop or kill the program there. Empty (the default): no fault.
+using SaveFault = std::function<int(SaveStep)>;
+void set_save_fault(SaveFault fault);
+
+}  // namespace valkore::core
