@@ -86,7 +86,7 @@ TEST_F(KeyboardTest, HeldOnceWhateverTheRepeatAndReleased) {
   kb.tick(600);  // four repeats
   EXPECT_TRUE(kb.held(kKeySpace));
   EXPECT_EQ(drain(), std::vector<std::string>(5, " "));
-  kb.key_up(SDLK_SPACE);
+  kb.key_up(SDLK_SPACE, 0);
   EXPECT_FALSE(kb.held(kKeySpace));
   kb.tick(2000);
   EXPECT_EQ(kb.queued(), 0u);
@@ -95,9 +95,9 @@ TEST_F(KeyboardTest, HeldOnceWhateverTheRepeatAndReleased) {
 TEST_F(KeyboardTest, KeypadArrowAndArrowHoldTheSameCode) {
   down(SDLK_LEFT, 0);
   down(SDLK_KP4, 10);
-  kb.key_up(SDLK_LEFT);
+  kb.key_up(SDLK_LEFT, 0);
   EXPECT_TRUE(kb.held(kKeyLeft));
-  kb.key_up(SDLK_KP4);
+  kb.key_up(SDLK_KP4, 0);
   EXPECT_FALSE(kb.held(kKeyLeft));
 }
 
@@ -106,7 +106,7 @@ TEST_F(KeyboardTest, OnlyTheLastKeyPressedRepeats) {
   down(SDLK_SPACE, 100, 0, ' ');
   kb.tick(630);  // Space held 530 ms: two repeats
   EXPECT_EQ(drain(), (std::vector<std::string>{"\0\x4b"s, " ", " ", " "}));
-  kb.key_up(SDLK_SPACE);  // Left is still held but does not take up the repeat
+  kb.key_up(SDLK_SPACE, 0);  // Left is still held but does not take up the repeat
   kb.tick(2000);
   EXPECT_EQ(kb.queued(), 0u);
   EXPECT_TRUE(kb.held(kKeyLeft));
@@ -136,13 +136,13 @@ TEST_F(KeyboardTest, RepeatsDroppedWhenFifteenWait) {
 TEST_F(KeyboardTest, PauseHoldsUntilTheNextKeyWhichIsNotQueued) {
   EXPECT_EQ(down(SDLK_PAUSE, 0), KeyAction::pause);
   EXPECT_TRUE(kb.paused());
-  kb.key_up(SDLK_PAUSE);
+  kb.key_up(SDLK_PAUSE, 0);
   EXPECT_EQ(down(SDLK_SPACE, 100, 0, ' '), KeyAction::resume);
   EXPECT_FALSE(kb.paused());
   EXPECT_FALSE(kb.held(kKeySpace));
   kb.tick(1000);
   EXPECT_EQ(kb.queued(), 0u);
-  kb.key_up(SDLK_SPACE);
+  kb.key_up(SDLK_SPACE, 0);
   // Pause pressed again while paused ends the pause as any key does.
   down(SDLK_PAUSE, 2000);
   EXPECT_EQ(down(SDLK_PAUSE, 2100), KeyAction::resume);
