@@ -133,7 +133,10 @@ int SdlHost::run(const std::function<void()>& game) {
   for (unsigned pass = 0; !game_done_; ++pass) {
     std::this_thread::sleep_for(std::chrono::milliseconds(15));
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (termination_signal) request_stop(0);
+    if (termination_signal) {
+      termination_signal = 0;
+      request_stop(0);
+    }
     if (pass % 2 == 0) {
       present_pass();
     } else {
