@@ -359,6 +359,7 @@ void SdlHost::toggle_display() {
     const DisplayState next = next_display_state(display_, full_mode_, mode_4_3_);
     if (next == display_) return;
     if (!set_display(next)) {
+      fail("the display cannot be switched");
       request_stop(kExitPlatformFailed);
       return;
     }
@@ -414,6 +415,7 @@ void SdlHost::request_full_screen(const Image& screen, const Palette& palette) {
   std::lock_guard sdl(sdl_mutex_);
   if (!full_mode_ || display_ != DisplayState::window) return;
   if (!set_display(DisplayState::full_screen) && !set_display(DisplayState::window)) {
+    fail("the display cannot be switched");
     request_stop(kExitPlatformFailed);
     throw GameStop{};
   }
