@@ -619,6 +619,7 @@ TEST_F(ProgramTest, BoxesBeforeTheFirstFrameAreReadableFullScreenAndAfterAltEnte
   ASSERT_TRUE(wait_shown(box_picture(boxes[0]))) << "not readable in the window";
   tap("y");
   ASSERT_TRUE(wait_shown(box_picture(boxes[1]))) << "the second box is not readable in the window";
+  focus_game();
   alt_enter();
   ASSERT_TRUE(wait_for_window_width(1024));
   ASSERT_TRUE(wait_shown(box_picture(boxes[1]))) << "not readable full screen again";
