@@ -89,8 +89,8 @@ KeyAction Keyboard::key_down(int sym, int mod, int unicode, double now_ms) {
 
   const KeyPress key = translate_key(sym, mod, unicode);
   if (key.code == 0) return KeyAction::none;
-  if (std::none_of(down_.begin(), down_.end(), [&](const auto& d) { return d.first == sym; })) {
-    down_.emplace_back(sym, key.code);
+  if (std::none_of(down_.begin(), down_.end(), [&](const Down& d) { return d.sym == sym; })) {
+    down_.push_back({sym, key.code, false});
   }
   queue_.push(key.typed);
   if (active_) {
@@ -102,12 +102,19 @@ KeyAction Keyboard::key_down(int sym, int mod, int unicode, double now_ms) {
   return KeyAction::none;
 }
 
-void Keyboard::key_up(int sym) {
-  std::erase_if(down_, [&](const auto& d) { return d.first == sym; });
+void Keyboard::key_up(int sym, double now_ms) {
+  for (const Down& d : down_) {
+    if (d.sym != sym || d.seen) continue;
+    if (std::none_of(taps_.begin(), taps_.end(), [&](const Tap& t) { return t.code == d.code; })) {
+      taps_.push_back({d.code, now_ms});
+    }
+  }
+  std::erase_if(down_, [&](const Down& d) { return d.sym == sym; });
   if (sym == repeat_sym_) repeat_sym_ = -1;
 }
 
 void Keyboard::tick(double now_ms) {
+  std::erase_if(taps_, [&](const Tap& t) { return now_ms - t.released_ms >= kTapHoldMs; });
   if (repeat_sym_ < 0 || !active_ || paused_) return;
   const int due = repeats_due(now_ms - repeat_since_);
   for (; repeats_done_ < due; ++repeats_done_) queue_.push(repeat_typed_);
@@ -118,8 +125,21 @@ void Keyboard::set_focus(bool active) {
   if (!active) repeat_sym_ = -1;
 }
 
-bool Keyboard::held(int code) const {
-  return std::any_of(down_.begin(), down_.end(), [&](const auto& d) { return d.second == code; });
+bool Keyboard::held(int code) {
+  bool held = false;
+  for (Down& d : down_) {
+    if (d.code != code) continue;
+    d.seen = true;
+    held = true;
+  }
+  if (held) {
+    std::erase_if(taps_, [&](const Tap& t) { return t.code == code; });  // this read saw the key
+    return true;
+  }
+  const auto tap = std::find_if(taps_.begin(), taps_.end(), [&](const Tap& t) { return t.code == code; });
+  if (tap == taps_.end()) return false;
+  taps_.erase(tap);
+  return true;
 }
 
 }  // namespace valkore::sdl

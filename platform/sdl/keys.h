@@ -48,6 +48,11 @@ inline constexpr double kRepeatIntervalMs = 30;
 // How many repeats are due `held_ms` after the press.
 int repeats_due(double held_ms);
 
+// How long a tap waits for a read of its key: a few of the game's frames,
+// so that a key tapped while the game reads none (the check screen, the
+// take-off) is forgotten.
+inline constexpr double kTapHoldMs = 100;
+
 // What a key press asks of the host beyond the game's keys.
 enum class KeyAction {
   none,
@@ -61,20 +66,35 @@ class Keyboard {
  public:
   // A key went down (SDL reports a key once per press; repeats come from tick()).
   KeyAction key_down(int sym, int mod, int unicode, double now_ms);
-  void key_up(int sym);
-  // Appends to the queue the repeats that have come due by now_ms.
+  void key_up(int sym, double now_ms);
+  // Appends to the queue the repeats that have come due by now_ms, and
+  // forgets the taps no read has taken within kTapHoldMs.
   void tick(double now_ms);
   // Repetition runs only while the window has the input focus and is not
   // minimised; losing either ends the repeat of the key held.
   void set_focus(bool active);
 
-  bool held(int code) const;
+  // True while the key is held, and for one read after a tap: a key
+  // pressed and released before any read of its code saw it held (both in
+  // one event pass, say) counts as held once, if read within kTapHoldMs of
+  // its release.
+  bool held(int code);
   std::string read() { return queue_.pop(); }
   bool paused() const { return paused_; }
   size_t queued() const { return queue_.size(); }
 
  private:
-  std::vector<std::pair<int, int>> down_;  // (sym, code) of the keys held, as pressed
+  struct Down {
+    int sym;
+    int code;
+    bool seen;  // a read of its code has found it held
+  };
+  std::vector<Down> down_;  // the keys held, as pressed
+  struct Tap {
+    int code;
+    double released_ms;
+  };
+  std::vector<Tap> taps_;  // released before any read saw them
   TypedKeyQueue queue_;
   bool paused_ = false;
   bool active_ = true;

@@ -1,5 +1,8 @@
 #include "platform/sdl/sdl_host.h"
 
+#include <signal.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -8,6 +11,7 @@
 #include "platform/core/errors.h"
 #include "platform/platform.h"
 #include "platform/sdl/box_font.h"
+#include "platform/sdl/window_system.h"
 
 namespace valkore::sdl {
 
@@ -17,6 +21,19 @@ constexpr int kWindowWidth = kScreenWidth;
 constexpr int kWindowHeight = kScreenHeight;
 constexpr Uint32 kVideoFlags = SDL_SWSURFACE;
 
+// How long the game thread may take to reach its next statement boundary
+// after a stop before the program ends without it.
+constexpr auto kStopGrace = std::chrono::milliseconds(500);
+
+// SIGTERM and SIGINT, noted here and turned into the stop by the platform
+// thread's next pass (SDL's own handler would push an event from inside the
+// signal).
+volatile sig_atomic_t termination_signal = 0;
+
+void note_termination(int) { termination_signal = 1; }
+
+void fail(const char* why) { std::fprintf(stderr, "valkore: %s\n", why); }
+
 }  // namespace
 
 SdlHost::SdlHost() : epoch_(std::chrono::steady_clock::now()) {}
@@ -25,13 +42,47 @@ SdlHost::~SdlHost() { shut_down(); }
 
 bool SdlHost::start() {
   std::lock_guard sdl(sdl_mutex_);
-  // No SDL_INIT_TIMER: the host keeps its own clock and sleeps itself, and
-  // SDL's timer thread would wake every millisecond for nothing.
-  if (SDL_Init(SDL_INIT_VIDEO) < 0) return false;
-  sdl_started_ = true;
+  struct sigaction action {};
+  action.sa_handler = note_termination;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+  // What SDL was told. Without a driver named it would fall back to drawing
+  // in the terminal: the display drivers are tried here one by one instead.
+  const char* named = std::getenv("SDL_VIDEODRIVER");
+  if (named && *named) {
+    // No SDL_INIT_TIMER: the host keeps its own clock and sleeps itself, and
+    // SDL's timer thread would wake every millisecond for nothing.
+    if (SDL_Init(SDL_INIT_VIDEO) < 0) {
+      fail("the video driver SDL_VIDEODRIVER names cannot start");
+      return false;
+    }
+    sdl_started_ = true;
+  } else {
+    if (SDL_Init(0) < 0) {
+      fail("SDL cannot start");
+      return false;
+    }
+    sdl_started_ = true;
+    for (const char* driver : display_drivers()) {
+      if (SDL_VideoInit(driver, 0) == 0) {
+        video_started_alone_ = true;
+        break;
+      }
+    }
+    if (!video_started_alone_) {
+      fail("no display: DISPLAY is not set or cannot be opened");
+      return false;
+    }
+  }
+  end_program_when_display_lost("valkore: the display went away", kExitPlatformFailed);
+  note_key_presses();
   SDL_WM_SetCaption("Untitled", "Untitled");
   surface_ = SDL_SetVideoMode(kWindowWidth, kWindowHeight, 32, kVideoFlags);
-  if (!surface_) return false;
+  if (!surface_) {
+    fail("the window cannot be opened");
+    return false;
+  }
   SDL_EnableUNICODE(1);
   SDL_EnableKeyRepeat(0, 0);  // the keyboard repeats keys itself, on its own clock
   SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
@@ -58,6 +109,9 @@ void SdlHost::shut_down() {
     audio_open_ = false;
   }
   if (sdl_started_) {
+    // Video started by SDL_VideoInit is not among what SDL_Quit ends.
+    if (video_started_alone_) SDL_VideoQuit();
+    video_started_alone_ = false;
     SDL_Quit();
     sdl_started_ = false;
     surface_ = nullptr;
@@ -75,25 +129,44 @@ int SdlHost::run(const std::function<void()>& game) {
     }
     game_done_ = true;
   });
+  std::optional<std::chrono::steady_clock::time_point> stop_seen;
   for (unsigned pass = 0; !game_done_; ++pass) {
     std::this_thread::sleep_for(std::chrono::milliseconds(15));
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (termination_signal) {
+      termination_signal = 0;
+      request_stop(0);
+    }
     if (pass % 2 == 0) {
       present_pass();
     } else {
       event_pass();
     }
     service_box();
-    bool critical;
+    bool critical, stopping;
+    int status;
     {
       std::lock_guard lock(mutex_);
       critical = critical_exit_;
+      stopping = stop_requested_;
+      status = exit_status_;
     }
     if (critical) {
       // The game thread waits in the critical box for good: the program
       // ends at once.
       shut_down();
       std::_Exit(0);
+    }
+    if (stopping && !stop_seen) stop_seen = std::chrono::steady_clock::now();
+    if (stop_seen && !game_done_ && std::chrono::steady_clock::now() - *stop_seen > kStopGrace) {
+      // The game thread is held inside one statement (a file that never
+      // answers, ...): the program ends without it. SDL is shut down only
+      // when that statement is not inside it.
+      if (sdl_mutex_.try_lock()) {
+        sdl_mutex_.unlock();
+        shut_down();
+      }
+      std::_Exit(status);
     }
   }
   game_thread.join();
@@ -171,11 +244,15 @@ void SdlHost::handle_event(const SDL_Event& e) {
     }
     case SDL_KEYUP: {
       std::lock_guard lock(mutex_);
-      keyboard_.key_up(e.key.keysym.sym);
+      keyboard_.key_up(e.key.keysym.sym, now_ms());
       return;
     }
     case SDL_KEYDOWN: {
-      const SDL_keysym& k = e.key.keysym;
+      SDL_keysym k = e.key.keysym;
+      // Alt and Ctrl as the X server had them at this press: SDL forgets
+      // them at each change of focus, and an Enter whose Alt was lost would
+      // answer a box.
+      k.mod = static_cast<SDLMod>(key_press_modifiers(k.scancode, k.mod));
       const bool ctrl_break = k.sym == SDLK_BREAK || (k.sym == SDLK_PAUSE && (k.mod & KMOD_CTRL));
       const bool alt_enter = (k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER) && (k.mod & KMOD_ALT);
       bool boxed;
@@ -252,6 +329,14 @@ void SdlHost::answer_box(int button) {
   std::lock_guard sdl(sdl_mutex_);
   if (display_ != DisplayState::window) SDL_ShowCursor(SDL_DISABLE);
   surface_current_ = false;
+  if (shown_.pixels.empty()) {
+    // Nothing presented yet: the screen is black.
+    if (surface_) {
+      SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
+      SDL_UpdateRect(surface_, 0, 0, 0, 0);
+    }
+    return;
+  }
   present_locked(shown_, shown_palette_);
 }
 
@@ -274,6 +359,7 @@ void SdlHost::toggle_display() {
     const DisplayState next = next_display_state(display_, full_mode_, mode_4_3_);
     if (next == display_) return;
     if (!set_display(next)) {
+      fail("the display cannot be switched");
       request_stop(kExitPlatformFailed);
       return;
     }
@@ -329,6 +415,7 @@ void SdlHost::request_full_screen(const Image& screen, const Palette& palette) {
   std::lock_guard sdl(sdl_mutex_);
   if (!full_mode_ || display_ != DisplayState::window) return;
   if (!set_display(DisplayState::full_screen) && !set_display(DisplayState::window)) {
+    fail("the display cannot be switched");
     request_stop(kExitPlatformFailed);
     throw GameStop{};
   }
@@ -540,13 +627,17 @@ void SdlHost::convert(const Image& picture, const Palette& palette, const Image*
 void SdlHost::draw_box_locked(const Box& box) {
   if (!surface_) return;
   Image picture = shown_;
-  if (picture.width != kScreenWidth || picture.height != kScreenHeight) {
+  // Before the first presentation nothing is shown: the box goes over black,
+  // in the default palette its colours are taken from.
+  const bool nothing_shown = picture.width != kScreenWidth || picture.height != kScreenHeight ||
+                             picture.pixels.size() != static_cast<size_t>(kScreenWidth) * kScreenHeight;
+  if (nothing_shown) {
     picture.width = kScreenWidth;
     picture.height = kScreenHeight;
     picture.pixels.assign(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0);
   }
   draw_box(picture, box, layout_box(box, kScreenWidth, kScreenHeight), box_font());
-  convert(picture, shown_palette_);
+  convert(picture, nothing_shown ? vga_palette() : shown_palette_);
   surface_current_ = false;  // the surface shows the box, not shown_
   SDL_ShowCursor(SDL_ENABLE);
   SDL_UpdateRect(surface_, 0, 0, 0, 0);

@@ -97,6 +97,7 @@ class SdlHost : public Host {
   std::mutex sdl_mutex_;
   SDL_Surface* surface_ = nullptr;
   bool sdl_started_ = false;
+  bool video_started_alone_ = false;
   DisplayState display_ = DisplayState::window;
   std::vector<ModeSize> modes_;
   std::optional<ModeSize> full_mode_, mode_4_3_;

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -40,7 +41,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr int kRootWidth = 1024, kRootHeight = 768;
+constexpr int kFullRootWidth = 1024, kFullRootHeight = 768;
 // For a build with the sanitizers: the system libraries' own leaks.
 const std::string kLeakSuppressions = "LSAN_OPTIONS=suppressions=" VALKORE_SOURCE_DIR "/tests/e2e/lsan.supp";
 
@@ -61,7 +62,7 @@ std::optional<std::string> find_program(const std::string& name) {
 class Process {
  public:
   Process(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-          const std::string& dir = "", int out_fd = -1) {
+          const std::string& dir = "", int out_fd = -1, const std::string& err_file = "") {
     std::vector<std::string> envs;
     for (char** e = environ; *e; ++e) envs.emplace_back(*e);
     for (const std::string& kv : env) {
@@ -82,6 +83,7 @@ class Process {
         dup2(null, 1);
         dup2(null, 2);
       }
+      if (!err_file.empty()) dup2(open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
       execve(args[0], args.data(), envp.data());
       _exit(127);
     }
@@ -146,25 +148,38 @@ const Reference& reference() {
   return ref;
 }
 
+// An X server of its own on a free display; its name, or "" when it did not
+// start.
+std::string start_xvfb(std::unique_ptr<Process>& server, int width, int height) {
+  const auto xvfb = find_program("Xvfb");
+  if (!xvfb) return "";
+  int fds[2];
+  if (pipe(fds) != 0) return "";
+  server = std::make_unique<Process>(
+      std::vector<std::string>{*xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                               std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten",
+                               "tcp"},
+      std::vector<std::string>{}, "", fds[1]);
+  close(fds[1]);
+  std::string number;
+  pollfd p{fds[0], POLLIN, 0};
+  char c;
+  while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  return number.empty() ? "" : ":" + number;
+}
+
 class ProgramTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    const auto xvfb = find_program("Xvfb");
-    if (!xvfb) return;
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    xvfb_ = new Process(
-        {*xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0",
-         std::to_string(kRootWidth) + "x" + std::to_string(kRootHeight) + "x24", "-nolisten", "tcp"},
-        {}, "", fds[1]);
-    close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    char c;
-    while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    display_name_ = ":" + number;
+  static void SetUpTestSuite() { start_server(kFullRootWidth, kFullRootHeight); }
+  static void start_server(int width, int height) {
+    if (!find_program("Xvfb")) return;
+    root_width_ = width;
+    root_height_ = height;
+    std::unique_ptr<Process> server;
+    display_name_ = start_xvfb(server, width, height);
+    ASSERT_FALSE(display_name_.empty()) << "Xvfb did not start";
+    xvfb_ = server.release();
   }
   static void TearDownTestSuite() {
     if (display_) XCloseDisplay(display_);
@@ -252,22 +267,119 @@ class ProgramTest : public ::testing::Test {
     Rgb at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
   };
   Shot screenshot() {
-    Shot s{kRootWidth, kRootHeight, {}};
+    Shot s{root_width_, root_height_, {}};
     XImage* img =
-        XGetImage(display_, DefaultRootWindow(display_), 0, 0, kRootWidth, kRootHeight, AllPlanes, ZPixmap);
+        XGetImage(display_, DefaultRootWindow(display_), 0, 0, root_width_, root_height_, AllPlanes, ZPixmap);
     if (!img) return {};
-    s.pixels.resize(static_cast<size_t>(kRootWidth) * kRootHeight);
-    for (int y = 0; y < kRootHeight; ++y) {
-      for (int x = 0; x < kRootWidth; ++x) {
+    s.pixels.resize(static_cast<size_t>(root_width_) * root_height_);
+    for (int y = 0; y < root_height_; ++y) {
+      for (int x = 0; x < root_width_; ++x) {
         const unsigned long p = XGetPixel(img, x, y);
-        s.pixels[static_cast<size_t>(y) * kRootWidth + x] = {static_cast<uint8_t>((p & img->red_mask) >> 16),
-                                                             static_cast<uint8_t>((p & img->green_mask) >> 8),
-                                                             static_cast<uint8_t>(p & img->blue_mask)};
+        s.pixels[static_cast<size_t>(y) * root_width_ + x] = {
+            static_cast<uint8_t>((p & img->red_mask) >> 16), static_cast<uint8_t>((p & img->green_mask) >> 8),
+            static_cast<uint8_t>(p & img->blue_mask)};
       }
     }
     XDestroyImage(img);
     return s;
   }
+  // The program beside a data folder of its own: none, or the built one
+  // without score.txt.
+  static fs::path game_folder(bool with_data) {
+    const fs::path folder = fs::temp_directory_path() / ("valkore-e2e-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::copy_file(program(), folder / "valkore");
+    if (with_data) {
+      fs::copy(fs::path(VALKORE_BINARY_DIR) / "datavalkore", folder / "datavalkore",
+               fs::copy_options::recursive);
+      fs::remove(folder / "datavalkore" / "score.txt");
+    }
+    return folder;
+  }
+  // The boxes the game shows before its first frame when started in `folder`.
+  static std::vector<HeadlessHost::BoxEvent> boxes_in(const fs::path& folder) {
+    const fs::path home = fs::current_path();
+    fs::current_path(folder);
+    HeadlessHost host;
+    host.on_present = [&](int) { host.request_stop(); };
+    reset_world();
+    platform_start(&host);
+    run_game();
+    platform_start(nullptr);
+    fs::current_path(home);
+    return host.boxes();
+  }
+  // A box as it shows before the first frame: over black.
+  static Image box_picture(const HeadlessHost::BoxEvent& b) {
+    const sdl::Box box = sdl::runtime_error_box(b.number, b.line, b.description);
+    Image picture{kScreenWidth, kScreenHeight, -1, std::vector<uint8_t>(kScreenWidth * kScreenHeight, 0)};
+    sdl::draw_box(picture, box, sdl::layout_box(box, kScreenWidth, kScreenHeight), sdl::box_font());
+    return picture;
+  }
+  // The picture full screen, or 1:1 in the window wherever that is.
+  bool shows(const Shot& s, const Image& picture) {
+    if (s.pixels.empty()) return false;
+    if (shows_doubled(s, picture)) return true;
+    const Window w = game_window();
+    int ox = 0, oy = 0;
+    Window child;
+    if (!w || !XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &ox, &oy, &child))
+      return false;
+    if (ox < 0 || oy < 0 || ox + kScreenWidth > s.width || oy + kScreenHeight > s.height) return false;
+    const Palette& pal = vga_palette();
+    for (int y = 0; y < kScreenHeight; ++y) {
+      for (int x = 0; x < kScreenWidth; ++x) {
+        if (!(s.at(ox + x, oy + y) == pal[picture.at(x, y)])) return false;
+      }
+    }
+    return true;
+  }
+  bool wait_shown(const Image& picture, std::chrono::milliseconds timeout = 5s) {
+    const auto end = Clock::now() + timeout;
+    for (;;) {
+      if (shows(screenshot(), picture)) return true;
+      if (Clock::now() > end) return false;
+      std::this_thread::sleep_for(30ms);
+    }
+  }
+  // Keys go to the game's window (in the window there is no window manager
+  // to give it the focus).
+  void focus_game() {
+    const Window w = game_window();
+    if (!w) return;
+    xdotool({"mousemove", "--window", std::to_string(w), "100", "100"});
+    xdotool({"windowfocus", std::to_string(w)});
+  }
+  int window_width() {
+    XWindowAttributes attrs{};
+    const Window w = game_window();
+    return w && XGetWindowAttributes(display_, w, &attrs) ? attrs.width : 0;
+  }
+  bool wait_for_window_width(int width, std::chrono::milliseconds timeout = 5s) {
+    const auto end = Clock::now() + timeout;
+    while (window_width() != width) {
+      if (Clock::now() > end) return false;
+      std::this_thread::sleep_for(50ms);
+    }
+    return true;
+  }
+  void alt_enter() { xdotool({"key", "alt+Return"}); }
+  // A picture that is no check screen (nor black).
+  bool wait_for_attract(std::chrono::milliseconds timeout = 12s) {
+    const Reference& ref = reference();
+    const auto end = Clock::now() + timeout;
+    for (;;) {
+      const Shot shot = screenshot();
+      if (!shot.pixels.empty() && !all_black(shot) &&
+          std::none_of(ref.check_screens.begin(), ref.check_screens.end(),
+                       [&](const Image& img) { return shows(shot, img); }))
+        return true;
+      if (Clock::now() > end) return false;
+      std::this_thread::sleep_for(100ms);
+    }
+  }
+
   // The first screenshot that is not all black, or an empty one after `timeout`.
   Shot wait_for_picture(std::chrono::milliseconds timeout) {
     const auto end = Clock::now() + timeout;
@@ -308,6 +420,7 @@ class ProgramTest : public ::testing::Test {
   }
 
   static constexpr int kStatusPlatformFailed = 100;
+  static inline int root_width_ = kFullRootWidth, root_height_ = kFullRootHeight;
   static inline Process* xvfb_ = nullptr;
   static inline std::string display_name_;
   static inline Display* display_ = nullptr;
@@ -448,48 +561,20 @@ TEST_F(ProgramTest, CloseButtonAndCtrlBreakEndTheProgram) {
 // boxes come one after another, drawn over the picture, answered by key or
 // mouse; No ends the program.
 TEST_F(ProgramTest, ErrorBoxesAnsweredByKeyAndMouse) {
-  const fs::path folder = fs::temp_directory_path() / ("valkore-e2e-" + std::to_string(getpid()));
-  fs::create_directories(folder);
-  fs::copy_file(program(), folder / "valkore", fs::copy_options::overwrite_existing);
-  std::vector<HeadlessHost::BoxEvent> boxes;
-  {
-    const fs::path home = fs::current_path();
-    fs::current_path(folder);
-    HeadlessHost host;
-    host.on_present = [&](int) { host.request_stop(); };
-    reset_world();
-    platform_start(&host);
-    run_game();
-    platform_start(nullptr);
-    fs::current_path(home);
-    boxes = host.boxes();
-  }
+  const fs::path folder = game_folder(false);
+  const std::vector<HeadlessHost::BoxEvent> boxes = boxes_in(folder);
   ASSERT_GE(boxes.size(), 2u);
 
   auto game = start_in(folder.string(), {"SDL_AUDIODRIVER=dummy"});
   ASSERT_NE(wait_for_window(10s), 0u);
-  const auto box_picture = [&](size_t i) {
-    const sdl::Box box = sdl::runtime_error_box(boxes[i].number, boxes[i].line, boxes[i].description);
-    Image picture{kScreenWidth, kScreenHeight, -1, std::vector<uint8_t>(kScreenWidth * kScreenHeight, 0)};
-    sdl::draw_box(picture, box, sdl::layout_box(box, kScreenWidth, kScreenHeight), sdl::box_font());
-    return picture;
-  };
-  const auto wait_for_box = [&](size_t i) {
-    const Image want = box_picture(i);
-    const auto end = Clock::now() + 5s;
-    while (Clock::now() < end) {
-      if (shows_doubled(screenshot(), want)) return true;
-      std::this_thread::sleep_for(30ms);
-    }
-    return false;
-  };
+  const auto wait_for_box = [&](size_t i) { return wait_shown(box_picture(boxes[i])); };
   ASSERT_TRUE(wait_for_box(0)) << "the first box is not shown";
   tap("y");
   ASSERT_TRUE(wait_for_box(1)) << "Y did not answer the first box";
   const sdl::Box box = sdl::runtime_error_box(boxes[1].number, boxes[1].line, boxes[1].description);
   const sdl::Rect no = sdl::layout_box(box, kScreenWidth, kScreenHeight).buttons[1];
-  const int x = (kRootWidth - 640) / 2 + 2 * (no.x + no.w / 2),
-            y = (kRootHeight - 600) / 2 + 2 * (no.y + no.h / 2);
+  const int x = (kFullRootWidth - 640) / 2 + 2 * (no.x + no.w / 2),
+            y = (kFullRootHeight - 600) / 2 + 2 * (no.y + no.h / 2);
   xdotool({"mousemove", std::to_string(x), std::to_string(y)});
   xdotool({"click", "1"});
   EXPECT_EQ(game->wait_for(3s), 0);
@@ -508,6 +593,209 @@ TEST(Program, VideoDriverThatCannotStartEndsWithStatus100) {
   Process game({std::string(VALKORE_BINARY_DIR) + "/valkore"},
                {"SDL_VIDEODRIVER=none_such", "DISPLAY=", kLeakSuppressions}, "/");
   EXPECT_EQ(game.wait_for(20s), 100);
+}
+
+// With score.txt missing the boxes come before the first frame: each shows
+// readable over black, in the state it starts in and after Alt+Enter (on a
+// 1024 by 768 screen full screen, then the window; on 800 by 480 the window
+// only, as no mode holds the doubled picture).
+class SmallScreenTest : public ProgramTest {
+ protected:
+  static void SetUpTestSuite() { start_server(800, 480); }
+};
+
+TEST_F(ProgramTest, BoxesBeforeTheFirstFrameAreReadableFullScreenAndAfterAltEnter) {
+  const fs::path folder = game_folder(true);
+  const std::vector<HeadlessHost::BoxEvent> boxes = boxes_in(folder);
+  ASSERT_GE(boxes.size(), 3u);
+  auto game = start_in(folder.string(), {"SDL_AUDIODRIVER=dummy"});
+  ASSERT_NE(wait_for_window(10s), 0u);
+  ASSERT_TRUE(wait_shown(box_picture(boxes[0]))) << "the first box is not readable";
+  EXPECT_EQ(window_width(), 1024);
+  focus_game();
+  alt_enter();
+  ASSERT_TRUE(wait_for_window_width(320));
+  focus_game();
+  ASSERT_TRUE(wait_shown(box_picture(boxes[0]))) << "not readable in the window";
+  tap("y");
+  ASSERT_TRUE(wait_shown(box_picture(boxes[1]))) << "the second box is not readable in the window";
+  focus_game();
+  alt_enter();
+  ASSERT_TRUE(wait_for_window_width(1024));
+  ASSERT_TRUE(wait_shown(box_picture(boxes[1]))) << "not readable full screen again";
+  tap("Return");
+  EXPECT_TRUE(wait_shown(box_picture(boxes[2])));
+  kill(game->pid(), SIGTERM);
+  EXPECT_EQ(game->wait_for(2s), 0);
+  fs::remove_all(folder);
+}
+
+TEST_F(SmallScreenTest, BoxesBeforeTheFirstFrameAreReadableInTheWindow) {
+  const fs::path folder = game_folder(true);
+  const std::vector<HeadlessHost::BoxEvent> boxes = boxes_in(folder);
+  ASSERT_GE(boxes.size(), 2u);
+  auto game = start_in(folder.string(), {"SDL_AUDIODRIVER=dummy"});
+  ASSERT_NE(wait_for_window(10s), 0u);
+  ASSERT_TRUE(wait_shown(box_picture(boxes[0]))) << "the first box is not readable";
+  EXPECT_EQ(window_width(), 320);
+  focus_game();
+  alt_enter();  // no mode holds the doubled picture: the window stays
+  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(wait_shown(box_picture(boxes[0]))) << "not readable after Alt+Enter";
+  tap("Return");  // Enter without Alt answers
+  EXPECT_TRUE(wait_shown(box_picture(boxes[1]))) << "the second box is not readable";
+  kill(game->pid(), SIGTERM);
+  EXPECT_EQ(game->wait_for(2s), 0);
+  fs::remove_all(folder);
+}
+
+// Alt+Enter pressed 99 times 3 ms apart, again and again: each switch of the
+// display moves the input focus, which made SDL forget Alt, and the next
+// Enter answered the box Yes. Only the box's own keys answer it.
+TEST_F(ProgramTest, AltEnterBurstsNeverAnswerABox) {
+  const fs::path folder = game_folder(true);
+  const std::vector<HeadlessHost::BoxEvent> boxes = boxes_in(folder);
+  ASSERT_GE(boxes.size(), 2u);
+  auto game = start_in(folder.string(), {"SDL_AUDIODRIVER=dummy"});
+  ASSERT_NE(wait_for_window(10s), 0u);
+  const Image first = box_picture(boxes[0]);
+  ASSERT_TRUE(wait_shown(first));
+  std::vector<std::string> burst = {"key", "--delay", "3"};
+  for (int i = 0; i < 99; ++i) burst.push_back("alt+Return");
+  for (int round = 0; round < 8; ++round) {
+    focus_game();
+    xdotool(burst);
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(wait_shown(first, 2s)) << "burst " << round << " answered the box";
+  }
+  focus_game();
+  tap("y");
+  EXPECT_TRUE(wait_shown(box_picture(boxes[1]))) << "Y no longer answers";
+  kill(game->pid(), SIGTERM);
+  EXPECT_EQ(game->wait_for(2s), 0);
+  fs::remove_all(folder);
+}
+
+// xdotool's key holds Esc for 12 ms: pressed and released within one event
+// pass of the program, it still counts for the attract page's next read.
+TEST_F(ProgramTest, EscTappedOnTheAttractPagesEndsTheProgram) {
+  auto game = start({"SDL_AUDIODRIVER=dummy"});
+  ASSERT_NE(wait_for_window(10s), 0u);
+  ASSERT_TRUE(wait_for_attract());
+  for (int i = 0; i < 3 && game->running(); ++i) {
+    xdotool({"key", "Escape"});
+    if (game->wait_for(500ms)) break;
+  }
+  EXPECT_EQ(game->wait_for(1s), 0) << "three taps of Esc were ignored";
+}
+
+// The window's close button and SIGTERM end the program within a second in
+// every state.
+enum class State { check_screen, check_screen_window, attract, stage, paused, box, box_window };
+struct StopCase {
+  const char* name;
+  State state;
+  bool signal;  // SIGTERM, else the close button
+};
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+class StopTest : public ProgramTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StopTest, EndsWithinASecond) {
+  const StopCase& c = GetParam();
+  const bool boxed = c.state == State::box || c.state == State::box_window;
+  fs::path folder;
+  std::unique_ptr<Process> game;
+  if (boxed) {
+    folder = game_folder(true);
+    const std::vector<HeadlessHost::BoxEvent> boxes = boxes_in(folder);
+    ASSERT_FALSE(boxes.empty());
+    game = start_in(folder.string(), {"SDL_AUDIODRIVER=dummy"});
+    ASSERT_TRUE(wait_shown(box_picture(boxes[0]), 10s));
+  } else {
+    game = start({"SDL_AUDIODRIVER=dummy"});
+    ASSERT_FALSE(wait_for_picture(10s).pixels.empty());
+  }
+  if (c.state == State::check_screen_window || c.state == State::box_window) {
+    focus_game();
+    alt_enter();
+    ASSERT_TRUE(wait_for_window_width(320));
+  }
+  if (c.state == State::attract || c.state == State::stage || c.state == State::paused) {
+    ASSERT_TRUE(wait_for_attract());
+    focus_game();
+  }
+  if (c.state == State::stage) {
+    tap("space");
+    std::this_thread::sleep_for(4s);  // the take-off: about 2.5 s
+  }
+  if (c.state == State::paused) {
+    tap("Pause");
+    std::this_thread::sleep_for(200ms);
+  }
+  ASSERT_TRUE(game->running());
+  const auto start = Clock::now();
+  if (c.signal) {
+    kill(game->pid(), SIGTERM);
+  } else {
+    click_close_button(game_window());
+  }
+  EXPECT_EQ(game->wait_for(1s), 0);
+  EXPECT_LT(Clock::now() - start, 1s);
+  if (!folder.empty()) fs::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryState, StopTest,
+    ::testing::Values(
+        StopCase{"CheckScreenSigterm", State::check_screen, true},
+        StopCase{"CheckScreenInTheWindowClose", State::check_screen_window, false},
+        StopCase{"AttractSigterm", State::attract, true}, StopCase{"StageSigterm", State::stage, true},
+        StopCase{"StageClose", State::stage, false}, StopCase{"PausedSigterm", State::paused, true},
+        StopCase{"PausedClose", State::paused, false}, StopCase{"BoxSigterm", State::box, true},
+        StopCase{"BoxClose", State::box, false}, StopCase{"BoxInTheWindowSigterm", State::box_window, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// No X display: status 100 and one line on stderr, never the terminal
+// drivers SDL would fall back to (the framebuffer is kept out of reach).
+TEST(Program, NoDisplayEndsWithStatus100AndOneLine) {
+  for (const char* display : {"DISPLAY=", "DISPLAY=:987"}) {
+    SCOPED_TRACE(display);
+    const fs::path err = fs::temp_directory_path() / ("valkore-e2e-err-" + std::to_string(getpid()));
+    {
+      Process game(
+          {std::string(VALKORE_BINARY_DIR) + "/valkore"},
+          {display, "SDL_VIDEODRIVER=", "SDL_FBDEV=/nonexistent", "SDL_AUDIODRIVER=dummy", kLeakSuppressions},
+          "/", -1, err.string());
+      EXPECT_EQ(game.wait_for(10s), 100);
+    }
+    std::ifstream in(err);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "valkore: no display: DISPLAY is not set or cannot be opened\n");
+    fs::remove(err);
+  }
+}
+
+// The X server going away under the running program ends it with status 100.
+TEST(Program, DisplayGoingAwayEndsWithStatus100) {
+  if (!find_program("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+  const fs::path err = fs::temp_directory_path() / ("valkore-e2e-err-" + std::to_string(getpid()));
+  for (int attempt = 0;; ++attempt) {
+    std::unique_ptr<Process> server;
+    const std::string display = start_xvfb(server, 1024, 768);
+    ASSERT_FALSE(display.empty());
+    Process game({std::string(VALKORE_BINARY_DIR) + "/valkore"},
+                 {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy", kLeakSuppressions}, "/", -1, err.string());
+    std::this_thread::sleep_for(1500ms);           // the check screen
+    if (!game.running() && attempt < 4) continue;  // the server refused the connection
+    ASSERT_TRUE(game.running());
+    kill(server->pid(), SIGKILL);
+    EXPECT_EQ(game.wait_for(3s), 100);
+    break;
+  }
+  std::ifstream in(err);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "valkore: the display went away\n");
+  fs::remove(err);
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ TEST_F(KeyboardTest, HeldOnceWhateverTheRepeatAndReleased) {
   kb.tick(600);  // four repeats
   EXPECT_TRUE(kb.held(kKeySpace));
   EXPECT_EQ(drain(), std::vector<std::string>(5, " "));
-  kb.key_up(SDLK_SPACE);
+  kb.key_up(SDLK_SPACE, 0);
   EXPECT_FALSE(kb.held(kKeySpace));
   kb.tick(2000);
   EXPECT_EQ(kb.queued(), 0u);
@@ -95,9 +95,9 @@ TEST_F(KeyboardTest, HeldOnceWhateverTheRepeatAndReleased) {
 TEST_F(KeyboardTest, KeypadArrowAndArrowHoldTheSameCode) {
   down(SDLK_LEFT, 0);
   down(SDLK_KP4, 10);
-  kb.key_up(SDLK_LEFT);
+  kb.key_up(SDLK_LEFT, 0);
   EXPECT_TRUE(kb.held(kKeyLeft));
-  kb.key_up(SDLK_KP4);
+  kb.key_up(SDLK_KP4, 0);
   EXPECT_FALSE(kb.held(kKeyLeft));
 }
 
@@ -106,7 +106,7 @@ TEST_F(KeyboardTest, OnlyTheLastKeyPressedRepeats) {
   down(SDLK_SPACE, 100, 0, ' ');
   kb.tick(630);  // Space held 530 ms: two repeats
   EXPECT_EQ(drain(), (std::vector<std::string>{"\0\x4b"s, " ", " ", " "}));
-  kb.key_up(SDLK_SPACE);  // Left is still held but does not take up the repeat
+  kb.key_up(SDLK_SPACE, 0);  // Left is still held but does not take up the repeat
   kb.tick(2000);
   EXPECT_EQ(kb.queued(), 0u);
   EXPECT_TRUE(kb.held(kKeyLeft));
@@ -136,13 +136,13 @@ TEST_F(KeyboardTest, RepeatsDroppedWhenFifteenWait) {
 TEST_F(KeyboardTest, PauseHoldsUntilTheNextKeyWhichIsNotQueued) {
   EXPECT_EQ(down(SDLK_PAUSE, 0), KeyAction::pause);
   EXPECT_TRUE(kb.paused());
-  kb.key_up(SDLK_PAUSE);
+  kb.key_up(SDLK_PAUSE, 0);
   EXPECT_EQ(down(SDLK_SPACE, 100, 0, ' '), KeyAction::resume);
   EXPECT_FALSE(kb.paused());
   EXPECT_FALSE(kb.held(kKeySpace));
   kb.tick(1000);
   EXPECT_EQ(kb.queued(), 0u);
-  kb.key_up(SDLK_SPACE);
+  kb.key_up(SDLK_SPACE, 0);
   // Pause pressed again while paused ends the pause as any key does.
   down(SDLK_PAUSE, 2000);
   EXPECT_EQ(down(SDLK_PAUSE, 2100), KeyAction::resume);
@@ -160,6 +160,61 @@ TEST_F(KeyboardTest, KeysActingOnEveryScreenAreNotTyped) {
   // Ctrl+Break stops a paused game too.
   down(SDLK_PAUSE, 0);
   EXPECT_EQ(down(SDLK_BREAK, 0), KeyAction::stop);
+}
+
+// A key pressed and released between two reads (both in one event pass, as
+// a 12 ms tap is) counts as held for one read.
+TEST(KeyboardTaps, HeldForOneReadAfterATapNoReadSaw) {
+  // Events in order: 'd' down, 'u' up, 'r' a read of Esc (its result
+  // after the colon: 1 held, 0 not), 't' a tick; each with its time.
+  struct Step {
+    char what;
+    double t;
+    int held = -1;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const std::vector<Case> cases = {
+      {"tap between two reads", {{'r', 0, 0}, {'d', 10}, {'u', 10}, {'r', 20, 1}, {'r', 28, 0}}},
+      {"held key read, then released", {{'d', 0}, {'r', 5, 1}, {'u', 10}, {'r', 20, 0}}},
+      {"tap, tick within the hold", {{'d', 0}, {'u', 0}, {'t', 99}, {'r', 99, 1}}},
+      {"tap forgotten after the hold", {{'d', 0}, {'u', 0}, {'t', 100}, {'r', 101, 0}}},
+      {"two taps before a read: one read",
+       {{'d', 0}, {'u', 1}, {'d', 2}, {'u', 3}, {'r', 5, 1}, {'r', 6, 0}}},
+      {"tap, then pressed again and read",
+       {{'d', 0}, {'u', 1}, {'d', 2}, {'r', 5, 1}, {'u', 6}, {'r', 7, 0}}},
+  };
+  for (const Case& c : cases) {
+    Keyboard kb;
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& s = c.steps[i];
+      if (s.what == 'd') kb.key_down(SDLK_ESCAPE, 0, 27, s.t);
+      if (s.what == 'u') kb.key_up(SDLK_ESCAPE, s.t);
+      if (s.what == 't') kb.tick(s.t);
+      if (s.what == 'r') {
+        EXPECT_EQ(kb.held(kKeyEsc), s.held == 1) << c.name << ", step " << i;
+      }
+    }
+  }
+}
+
+TEST(KeyboardTaps, ATapCountsOnlyForItsOwnCode) {
+  Keyboard kb;
+  kb.key_down(SDLK_SPACE, 0, ' ', 0);
+  kb.key_up(SDLK_SPACE, 0);
+  EXPECT_FALSE(kb.held(kKeyEsc));  // a read of another key leaves the tap
+  EXPECT_TRUE(kb.held(kKeySpace));
+  EXPECT_FALSE(kb.held(kKeySpace));
+  // The keypad's 4 and the arrow hold one code: a tap of one while the
+  // other is held and read is no second press.
+  kb.key_down(SDLK_LEFT, 0, 0, 10);
+  kb.key_down(SDLK_KP4, 0, 0, 10);
+  kb.key_up(SDLK_KP4, 10);
+  EXPECT_TRUE(kb.held(kKeyLeft));
+  kb.key_up(SDLK_LEFT, 20);
+  EXPECT_FALSE(kb.held(kKeyLeft));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/sdl/sdl_host.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,6 +18,7 @@
 #include <thread>
 
 #include "platform/platform.h"
+#include "platform/sdl/box_font.h"
 
 namespace valkore::sdl {
 namespace {
@@ -161,6 +163,82 @@ TEST_F(SdlHostTest, ErrorBoxAnsweredByKeysThatNeverReachTheGame) {
   EXPECT_FALSE(after_no);
 }
 
+// SIGTERM and SIGINT are the close button's stop, in a wait, in a box and
+// while paused.
+TEST_F(SdlHostTest, TerminationSignalsStopTheGameAtItsNextStep) {
+  struct Case {
+    const char* name;
+    int signal;
+    std::function<void()> state;
+  };
+  const std::vector<Case> cases = {
+      {"SIGTERM in a wait", SIGTERM, [] { wait_seconds(3); }},
+      {"SIGINT in a wait", SIGINT, [] { wait_seconds(3); }},
+      {"SIGTERM in an error box", SIGTERM, [] { current_host()->error_box(53, 1, "File not found"); }},
+      {"SIGTERM while paused", SIGTERM,
+       [] {
+         press(SDLK_PAUSE);
+         for (;;) statement();
+       }},
+  };
+  for (const Case& c : cases) {
+    bool ran_on = false;
+    const auto start = Clock::now();
+    EXPECT_EQ(run([&] {
+                later([sig = c.signal] { kill(getpid(), sig); });
+                c.state();
+                statement();
+                ran_on = true;
+              }),
+              0)
+        << c.name;
+    EXPECT_FALSE(ran_on) << c.name;
+    EXPECT_LT(Clock::now() - start, 1s) << c.name;
+  }
+}
+
+// A game thread held inside one statement does not hold the program after
+// a stop.
+TEST_F(SdlHostTest, StopEndsTheProgramWhileTheGameIsHeldInAStatement) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const auto start = Clock::now();
+        run([] {
+          later([] { kill(getpid(), SIGTERM); });
+          std::this_thread::sleep_for(10s);  // a read that never answers
+        });
+        std::_Exit(Clock::now() - start < 1s ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// Before anything is presented the box shows over black, in the default
+// palette.
+TEST_F(SdlHostTest, ErrorBoxBeforeTheFirstPresentationIsDrawnInTheDefaultPalette) {
+  const Box box = runtime_error_box(53, 13, "File not found");
+  Image want{kScreenWidth, kScreenHeight, -1, std::vector<uint8_t>(kScreenWidth * kScreenHeight, 0)};
+  draw_box(want, box, layout_box(box, kScreenWidth, kScreenHeight), box_font());
+  bool shown = false;
+  EXPECT_EQ(run([&] {
+              later([&] {
+                SDL_Surface* s = SDL_GetVideoSurface();
+                shown = true;
+                for (int y = 0; y < kScreenHeight && shown; ++y)
+                  for (int x = 0; x < kScreenWidth && shown; ++x) {
+                    const Rgb c = vga_palette()[want.at(x, y)];
+                    const auto* row =
+                        static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
+                    shown = reinterpret_cast<const Uint32*>(row)[x] == SDL_MapRGB(s->format, c.r, c.g, c.b);
+                  }
+                press(SDLK_y, 0, 'y');
+              });
+              EXPECT_TRUE(current_host()->error_box(53, 13, "File not found"));
+            }),
+            0);
+  EXPECT_TRUE(shown);
+}
+
 TEST_F(SdlHostTest, ErrorBoxAnsweredByTheMouse) {
   const Box box = runtime_error_box(76, 3, "Path not found");
   const BoxLayout layout = layout_box(box, kScreenWidth, kScreenHeight);
@@ -234,18 +312,21 @@ TEST_F(SdlHostTest, EachPresentationShowsTheWholePicture) {
                 for (int y = 0; y < img.height; ++y)
                   for (int x = 0; x < img.width; ++x) {
                     const Rgb c = vga_palette()[img.at(x, y)];
-                    const auto* row = static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
-                    if (reinterpret_cast<const Uint32*>(row)[x] != SDL_MapRGB(s->format, c.r, c.g, c.b)) return false;
+                    const auto* row =
+                        static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
+                    if (reinterpret_cast<const Uint32*>(row)[x] != SDL_MapRGB(s->format, c.r, c.g, c.b))
+                      return false;
                   }
                 return true;
               };
               display_frame();  // the hand-over
               for (int frame = 0; frame < 5; ++frame) {
                 if (frame == 0) clear_screen(4);
-                if (frame == 1) set_pixel(17, 120, 14);                               // one row
-                if (frame == 3) draw_image(create_image(50, 60), 100, 10);           // many rows
-                if (frame == 4) for (int y = 0; y < 300; y += 7) set_pixel(y, y, 9);  // scattered rows
-                display_frame();                                                       // frame 2: none
+                if (frame == 1) set_pixel(17, 120, 14);                     // one row
+                if (frame == 3) draw_image(create_image(50, 60), 100, 10);  // many rows
+                if (frame == 4)
+                  for (int y = 0; y < 300; y += 7) set_pixel(y, y, 9);  // scattered rows
+                display_frame();                                        // frame 2: none
                 EXPECT_TRUE(surface_matches()) << frame;
                 ++checked;
               }
