@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -77,6 +78,9 @@ OpenFile* entry(Num file_number) {
 }
 
 // --- the save ------------------------------------------------------------------
+
+// Set while a save touches the disk (read by the host's stop, from its own thread).
+std::atomic<bool> save_running{false};
 
 core::SaveFault& save_fault() {
   static core::SaveFault fault;
@@ -280,6 +284,10 @@ int write_in_place(const std::string& target, const std::string& bytes, bool exi
 
 // Saves `bytes` as the file at `path`: 0, or the runtime error of a failure.
 int save(const std::string& path, const std::string& bytes) {
+  struct Running {
+    Running() { save_running.store(true, std::memory_order_release); }
+    ~Running() { save_running.store(false, std::memory_order_release); }
+  } running;
   const std::string target = resolve_links(path);
   struct stat old;
   const bool exists = ::stat(target.c_str(), &old) == 0;
@@ -418,6 +426,8 @@ void reset_files() {
 }
 
 void set_save_fault(SaveFault fault) { save_fault() = std::move(fault); }
+
+bool save_in_progress() { return save_running.load(std::memory_order_acquire); }
 
 const char* save_step_name(SaveStep step) {
   switch (step) {

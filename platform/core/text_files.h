@@ -29,6 +29,10 @@ enum class SaveStep {
 
 const char* save_step_name(SaveStep step);
 
+// True while a save is writing to the disk, from any thread: a host that
+// ends a stuck game thread waits for a save to end first.
+bool save_in_progress();
+
 // Called before each step of every save. A result other than 0 makes that
 // step fail with that errno, as if the system had answered so; the callback
 // may also stop or kill the program there. Empty (the default): no fault.

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/core/errors.h"
+#include "platform/core/text_files.h"
 #include "platform/platform.h"
 #include "platform/sdl/box_font.h"
 #include "platform/sdl/window_system.h"
@@ -158,10 +159,11 @@ int SdlHost::run(const std::function<void()>& game) {
       std::_Exit(0);
     }
     if (stopping && !stop_seen) stop_seen = std::chrono::steady_clock::now();
-    if (stop_seen && !game_done_ && std::chrono::steady_clock::now() - *stop_seen > kStopGrace) {
+    if (stop_seen && !game_done_ && std::chrono::steady_clock::now() - *stop_seen > kStopGrace &&
+        !core::save_in_progress()) {
       // The game thread is held inside one statement (a file that never
-      // answers, ...): the program ends without it. SDL is shut down only
-      // when that statement is not inside it.
+      // answers, ...): the program ends without it, but never in the middle
+      // of a save. SDL is shut down only when that statement is not inside it.
       if (sdl_mutex_.try_lock()) {
         sdl_mutex_.unlock();
         shut_down();

@@ -14,9 +14,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <new>
 #include <thread>
 
+#include "platform/core/text_files.h"
 #include "platform/platform.h"
 #include "platform/sdl/box_font.h"
 
@@ -211,6 +213,34 @@ TEST_F(SdlHostTest, StopEndsTheProgramWhileTheGameIsHeldInAStatement) {
         std::_Exit(Clock::now() - start < 1s ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// A save that is slow to reach the disk is waited for: the stop comes after
+// it, with the new file whole.
+TEST_F(SdlHostTest, StopWaitsForASaveHeldLongerThanTheGrace) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const fs::path file = fs::temp_directory_path() / ("valkore_slow_save_" + std::to_string(getpid()));
+  std::ofstream(file) << "old";
+  EXPECT_EXIT(
+      {
+        core::set_save_fault([](core::SaveStep step) {
+          if (step == core::SaveStep::sync) std::this_thread::sleep_for(1500ms);
+          return 0;
+        });
+        run([&] {
+          open_file(file.string(), FileMode::write, 1);
+          write_text_to_file(1, 7);
+          later([] { kill(getpid(), SIGTERM); }, 50ms);
+          close_file(1);
+          statement();
+        });
+        std::ifstream in(file, std::ios::binary);
+        const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // 3: not the status of a program ended without its game thread.
+        std::_Exit(saved == " 7 \r\n" ? 3 : 1);
+      },
+      ::testing::ExitedWithCode(3), "");
+  fs::remove(file);
 }
 
 // Before anything is presented the box shows over black, in the default
