@@ -14,8 +14,8 @@
 #include "platform/headless/headless_host.h"
 #include "platform/platform.h"
 #include "tests/platform/picture_writers.h"
+#include "tests/robustness/file_writers.h"
 #include "tests/robustness/robustness_support.h"
-#include "tests/robustness/wav_files.h"
 
 namespace valkore::test {
 namespace {
@@ -154,27 +154,6 @@ std::string with_png_size(std::string png, uint32_t w, uint32_t h) {
   return png;
 }
 
-// An uncompressed BMP of w by h (negative: top row first) at `bits` a pixel.
-std::string bmp_bytes(int32_t w, int32_t h, uint32_t bits = 24, uint32_t compression = 0) {
-  const uint64_t rows = static_cast<uint64_t>(h < 0 ? -h : h),
-                 row = (uint64_t(w < 0 ? 0 : w) * bits + 31) / 32 * 4;
-  std::string b = "BM";
-  put_le(b, 54 + row * rows, 4);
-  put_le(b, 0, 4);
-  put_le(b, 54, 4);
-  put_le(b, 40, 4);
-  put_le(b, static_cast<uint32_t>(w), 4);
-  put_le(b, static_cast<uint32_t>(h), 4);
-  put_le(b, 1, 2);
-  put_le(b, bits, 2);
-  put_le(b, compression, 4);
-  put_le(b, row * rows, 4);
-  put_le(b, 2835, 4);
-  put_le(b, 2835, 4);
-  put_le(b, 0, 8);
-  return b + std::string(row * rows, '\x40');
-}
-
 TEST_F(HostileFiles, PicturesLargerThanTheGameCouldShowCannotBeRead) {
   struct Case {
     const char* name;
@@ -192,17 +171,17 @@ TEST_F(HostileFiles, PicturesLargerThanTheGameCouldShowCannotBeRead) {
       {"a PNG that says 2^31 wide", with_png_size(small, 0x80000000u, 2), 0},
       {"a PNG with a chunk before IHDR",
        small.substr(0, 8) + std::string("\0\0\0\0tEXt\0\0\0\0", 12) + small.substr(8), 0},
-      {"a BMP 4096 wide", bmp_bytes(4096, 1), 4096},
-      {"a BMP top row first", bmp_bytes(5, -3), 5},
-      {"a 32-bit BMP", bmp_bytes(5, 3, 32), 5},
-      {"a BMP 4097 wide", bmp_bytes(4097, 1), 0},
-      {"a BMP 4097 tall, top row first", bmp_bytes(1, -4097), 0},
-      {"a BMP of no width", bmp_bytes(0, 3), 0},
-      {"a BMP of negative width", bmp_bytes(-5, 3), 0},
-      {"an 8-bit BMP (a palette)", bmp_bytes(8, 3, 8), 0},
-      {"an RLE BMP", bmp_bytes(8, 3, 24, 1), 0},
-      {"a BMP with a row missing", bmp_bytes(5, 3).substr(0, 54 + 2 * 16), 0},
-      {"a BMP with the bytes at its end", bmp_bytes(5, 3).replace(10, 4, std::string("\xff\xff\x00\x00", 4)),
+      {"a BMP 4096 wide", bmp_file(4096, 1), 4096},
+      {"a BMP top row first", bmp_file(5, -3), 5},
+      {"a 32-bit BMP", bmp_file(5, 3, 32), 5},
+      {"a BMP 4097 wide", bmp_file(4097, 1), 0},
+      {"a BMP 4097 tall, top row first", bmp_file(1, -4097), 0},
+      {"a BMP of no width", bmp_file(0, 3), 0},
+      {"a BMP of negative width", bmp_file(-5, 3), 0},
+      {"an 8-bit BMP (a palette)", bmp_file(8, 3, 8), 0},
+      {"an RLE BMP", bmp_file(8, 3, 24, 1), 0},
+      {"a BMP with a row missing", bmp_file(5, 3).substr(0, 54 + 2 * 16), 0},
+      {"a BMP with the bytes at its end", bmp_file(5, 3).replace(10, 4, std::string("\xff\xff\x00\x00", 4)),
        0},
   };
   for (const Case& c : cases) {

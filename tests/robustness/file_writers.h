@@ -1,5 +1,5 @@
-// WAV files of any shape for tests and fuzz seeds: every field of the
-// header may be set, even to what a WAV must not say.
+// WAV and BMP files of any shape for tests and fuzz seeds: header fields
+// may be set, even to what such a file must not say.
 #pragma once
 
 #include <cstdint>
@@ -66,6 +66,28 @@ inline std::string adpcm_wav_without_block_size() {
   w.fmt_extra += std::string(28, '\0');
   w.data = std::string(1900, '\0');
   return wav_file(w);
+}
+
+// A BMP of w by h (a negative h: top row first) at `bits` a pixel, every
+// pixel bytes of 0x40, with a 40-byte info header and no palette.
+inline std::string bmp_file(int32_t w, int32_t h, uint32_t bits = 24, uint32_t compression = 0) {
+  const uint64_t rows = static_cast<uint64_t>(h < 0 ? -int64_t{h} : h);
+  const uint64_t row = (static_cast<uint64_t>(w < 0 ? 0 : w) * bits + 31) / 32 * 4;
+  std::string b = "BM";
+  put_le(b, 54 + row * rows, 4);
+  put_le(b, 0, 4);
+  put_le(b, 54, 4);  // where the pixels start
+  put_le(b, 40, 4);
+  put_le(b, static_cast<uint32_t>(w), 4);
+  put_le(b, static_cast<uint32_t>(h), 4);
+  put_le(b, 1, 2);  // planes
+  put_le(b, bits, 2);
+  put_le(b, compression, 4);
+  put_le(b, row * rows, 4);
+  put_le(b, 2835, 4);
+  put_le(b, 2835, 4);
+  put_le(b, 0, 8);  // colours used, important
+  return b + std::string(row * rows, '\x40');
 }
 
 }  // namespace valkore::test
