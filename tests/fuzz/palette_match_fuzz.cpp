@@ -22,8 +22,7 @@ using namespace valkore;
 namespace {
 
 int distance(const Rgb& p, uint32_t c) {
-  return std::abs(p.r - int((c >> 16) & 255)) + std::abs(p.g - int((c >> 8) & 255)) +
-         std::abs(p.b - int(c & 255));
+  return std::abs(p.r - int((c >> 16) & 255)) + std::abs(p.g - int((c >> 8) & 255)) + std::abs(p.b - int(c & 255));
 }
 
 // The lowest entry at the smallest distance, leaving out `excluded`.

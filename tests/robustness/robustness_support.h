@@ -77,10 +77,10 @@ std::vector<int> box_numbers(const HeadlessHost& host, size_t from = 0);
 // (Esc, a "No") or after `max_frames`.
 struct PlayStats {
   int frames = 0;
-  int games = 0;                                          // game_over sections run
-  int max_level = 0;                                      // the highest level a stage was set up for
+  int games = 0;           // game_over sections run
+  int max_level = 0;       // the highest level a stage was set up for
   std::vector<int> stages_seen = std::vector<int>(9, 0);  // stage_setup counts by stage
-  bool stopped = false;                                   // the game stopped the program itself
+  bool stopped = false;    // the game stopped the program itself
   size_t boxes_at_boot = 0;  // the error boxes of the loading, before the check screen
 };
 
