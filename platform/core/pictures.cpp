@@ -1,16 +1,13 @@
-// Pictures: decoding a PNG or GIF file with SDL_image and matching its
-// colours to the screen palette.
-#include <SDL/SDL.h>
-#include <SDL/SDL_image.h>
-
+// Pictures: a file decoded by the codec, its colours matched to the screen
+// palette.
 #include <array>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <new>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
+#include "platform/codec/codec.h"
 #include "platform/core/core_internal.h"
 #include "platform/core/errors.h"
 
@@ -76,114 +73,15 @@ Image image_from_argb(int width, int height, const uint32_t* argb, const Palette
   return img;
 }
 
-namespace {
-
-// SDL_image's PNG and GIF readers do not notice the end of a file cut short:
-// libpng then reads the same stale bytes again and again, and the GIF reader
-// waits for the end of an extension forever; neither returns. So a PNG file
-// is decoded only when its chunks run whole up to IEND, and a GIF file only
-// when its blocks run whole up to the end of its first image; a file cut
-// short before that cannot be read. The GIF reader also writes through a
-// picture it could not make, and never ends an image whose codes start wider
-// than 12 bits: a first image of no width or height, 16384 or more pixels
-// wide (more than an SDL surface takes), or with a code size above 12 cannot
-// be read either. Other files go to the decoder as they are.
-bool png_cut_short(const std::string& b) {
-  size_t pos = 8;
-  while (b.size() - pos >= 12) {
-    uint64_t length = 0;
-    for (int k = 0; k < 4; ++k) length = length << 8 | static_cast<uint8_t>(b[pos + static_cast<size_t>(k)]);
-    if (length > b.size() - pos - 12) return true;
-    if (b.compare(pos + 4, 4, "IEND") == 0) return false;
-    pos += 12 + static_cast<size_t>(length);
-  }
-  return true;
-}
-
-bool gif_unreadable(const std::string& b) {
-  auto byte = [&](size_t at) { return static_cast<uint8_t>(b[at]); };
-  // Sub-blocks from `pos` up to and including the empty one; false when the
-  // file ends first.
-  auto skip_sub_blocks = [&](size_t& pos) {
-    while (pos < b.size()) {
-      const size_t n = byte(pos);
-      pos += 1 + n;
-      if (n == 0) return true;
-    }
-    return false;
-  };
-  if (b.size() < 13) return true;
-  size_t pos = 13;
-  if (byte(10) & 0x80) pos += 3u << ((byte(10) & 7) + 1);  // the global colour table
-  while (pos < b.size()) {
-    const uint8_t c = byte(pos++);
-    if (c == ';') return false;  // no image: the decoder says so itself
-    if (c == '!') {
-      ++pos;  // the extension's label
-      if (!skip_sub_blocks(pos)) return true;
-    } else if (c == ',') {
-      if (b.size() - pos < 10) return true;
-      const int width = byte(pos + 4) | byte(pos + 5) << 8, height = byte(pos + 6) | byte(pos + 7) << 8;
-      if (width == 0 || height == 0 || width >= 16384) return true;
-      const uint8_t flags = byte(pos + 8);
-      pos += 9;
-      if (flags & 0x80) pos += 3u << ((flags & 7) + 1);  // a local colour table
-      // Codes are at most 12 bits wide: a larger starting size sends the
-      // reader round the image for good.
-      if (pos >= b.size() || byte(pos) > 12) return true;
-      ++pos;
-      return !skip_sub_blocks(pos);
-    }
-    // Any other byte is skipped, as the decoder skips it.
-  }
-  return true;
-}
-
-bool unreadable(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.compare(0, 8, "\x89PNG\r\n\x1a\n", 8) == 0) return png_cut_short(bytes);
-  if (bytes.compare(0, 6, "GIF87a") == 0 || bytes.compare(0, 6, "GIF89a") == 0) return gif_unreadable(bytes);
-  return false;
-}
-
-}  // namespace
 }  // namespace core
 
 // A picture too large for the memory left is the critical error.
 Num load_picture(const std::string& path, const Loc loc) try {
   statement(loc);
-  if (core::unreadable(path)) return -1;
-  SDL_Surface* loaded = IMG_Load(path.c_str());
-  if (!loaded) return -1;
-  // 32-bit ARGB; the colour-keyed pixels of a palette picture come out with
-  // alpha 0.
-  SDL_PixelFormat fmt{};
-  fmt.BitsPerPixel = 32;
-  fmt.BytesPerPixel = 4;
-  fmt.Rmask = 0x00FF0000;
-  fmt.Gmask = 0x0000FF00;
-  fmt.Bmask = 0x000000FF;
-  fmt.Amask = 0xFF000000;
-  fmt.Rshift = 16;
-  fmt.Gshift = 8;
-  fmt.Bshift = 0;
-  fmt.Ashift = 24;
-  fmt.alpha = 255;
-  SDL_Surface* argb = SDL_ConvertSurface(loaded, &fmt, SDL_SWSURFACE);
-  SDL_FreeSurface(loaded);
-  if (!argb) return -1;
-  std::vector<uint32_t> pixels(static_cast<size_t>(argb->w) * argb->h);
-  SDL_LockSurface(argb);
-  for (int y = 0; y < argb->h; ++y) {
-    const auto* row =
-        reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) + y * argb->pitch);
-    std::copy(row, row + argb->w, pixels.begin() + static_cast<ptrdiff_t>(y) * argb->w);
-  }
-  SDL_UnlockSurface(argb);
-  const int w = argb->w, h = argb->h;
-  SDL_FreeSurface(argb);
-  return core::add_image(core::image_from_argb(w, h, pixels.data(), vga_palette()));
+  const std::optional<codec::Picture> decoded = codec::decode_picture(path);
+  if (!decoded) return -1;
+  return core::add_image(
+      core::image_from_argb(decoded->width, decoded->height, decoded->argb.data(), vga_palette()));
 } catch (const std::bad_alloc&) {
   critical_error(kMemPicture);
 }

@@ -1,9 +1,8 @@
 #include "platform/headless/headless_host.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 
+#include "platform/codec/codec.h"
 #include "platform/platform.h"
 
 namespace valkore {
@@ -112,13 +111,9 @@ std::string HeadlessHost::read_key() {
 }
 
 int HeadlessHost::load_sound(const std::string& path) {
-  // Decoded as the real host would, to tell a readable WAV file from any
-  // other; no audio device is needed for that.
-  SDL_AudioSpec spec;
-  Uint8* buffer = nullptr;
-  Uint32 length = 0;
-  if (SDL_LoadWAV(path.c_str(), &spec, &buffer, &length) == nullptr) return 0;
-  SDL_FreeWAV(buffer);
+  // Checked and decoded as the real host does, to tell a readable WAV file
+  // from any other; no audio device is needed for that.
+  if (!codec::sound_decodes(path)) return 0;
   const int handle = next_sound_++;
   loaded_.push_back({handle, path});
   return handle;

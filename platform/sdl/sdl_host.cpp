@@ -8,6 +8,7 @@
 #include <new>
 #include <thread>
 
+#include "platform/codec/codec.h"
 #include "platform/core/errors.h"
 #include "platform/core/text_files.h"
 #include "platform/platform.h"
@@ -519,9 +520,13 @@ Mix_Chunk* SdlHost::chunk(int handle) {
 }
 
 int SdlHost::load_sound(const std::string& path) {
+  // Read and checked before SDL is entered; the mixer reads the very bytes
+  // the codec checked.
+  const std::optional<std::string> bytes = codec::read_sound(path);
   std::unique_lock sdl(sdl_mutex_);
   need_audio(sdl);
-  Mix_Chunk* c = Mix_LoadWAV(path.c_str());
+  if (!bytes) return 0;
+  Mix_Chunk* c = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1);
   if (!c) return 0;
   const int channel = static_cast<int>(chunks_.size());
   if (channel >= Mix_AllocateChannels(-1)) Mix_AllocateChannels(channel + 1);

@@ -14,18 +14,20 @@
 namespace valkore::fuzz {
 
 // A folder in the temporary directory for this process, made once and
-// removed at exit.
+// removed at exit. The path is never destroyed: the exit handler, registered
+// while it is made, runs after the destructor of a static would.
 inline const std::filesystem::path& scratch_dir() {
-  static const std::filesystem::path dir = [] {
-    auto d = std::filesystem::temp_directory_path() / ("valkore-fuzz-" + std::to_string(getpid()));
-    std::filesystem::create_directories(d);
+  static const std::filesystem::path* const dir = [] {
+    auto* d = new std::filesystem::path(std::filesystem::temp_directory_path() /
+                                        ("valkore-fuzz-" + std::to_string(getpid())));
+    std::filesystem::create_directories(*d);
     std::atexit([] {
       std::error_code ec;
       std::filesystem::remove_all(scratch_dir(), ec);
     });
     return d;
   }();
-  return dir;
+  return *dir;
 }
 
 // Writes the input into `path` (replacing what was there).

@@ -1,5 +1,5 @@
 // Writes the fuzz targets' starting inputs: make_fuzz_seeds DIR makes
-// DIR/number, DIR/picture and DIR/palette. The pictures are made by our own
+// DIR/number, DIR/picture, DIR/palette and DIR/sound. The pictures are made by our own
 // small writers, so the seeds are made here like every other test file.
 #include <cstdint>
 #include <filesystem>
@@ -9,6 +9,7 @@
 
 #include "platform/host.h"
 #include "tests/platform/picture_writers.h"
+#include "tests/robustness/file_writers.h"
 
 namespace fs = std::filesystem;
 using valkore::Rgb;
@@ -42,9 +43,12 @@ void picture_seeds(const fs::path& dir) {
   for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(i % 4);
   write_palette_png((dir / "keyed_png").string(), 6, 5, colors, px, 3);
   write_palette_png((dir / "plain_png").string(), 6, 5, colors, px);
-  write_rgba_png((dir / "rgba_png").string(), 3, 2, {0xFF0000AA, 0x00FFFFFF, 0x80102030, 0xFFFFFFFF, 0, 0xFF555555});
+  write_rgba_png((dir / "rgba_png").string(), 3, 2,
+                 {0xFF0000AA, 0x00FFFFFF, 0x80102030, 0xFFFFFFFF, 0, 0xFF555555});
   write_gif((dir / "keyed_gif").string(), 6, 5, colors, px, 3);
   write_gif((dir / "plain_gif").string(), 6, 5, colors, px);
+  put(dir / "plain_bmp", valkore::testing::bmp_file(6, 5));
+  put(dir / "top_down_bmp", valkore::testing::bmp_file(3, -2, 32));
   // Cut short: the decoders must refuse them or stop cleanly.
   for (const char* name : {"keyed_png", "keyed_gif"}) {
     const std::string whole = read(dir / name);
@@ -67,14 +71,34 @@ void palette_seeds(const fs::path& dir) {
                                   0xFF3F3F3F, 0xFFC0C0C0}));
 }
 
+void sound_seeds(const fs::path& dir) {
+  using namespace valkore::testing;
+  auto wav = [&](const char* name, auto&& shape) {
+    WavShape w;
+    shape(w);
+    put(dir / name, wav_file(w));
+  };
+  wav("mono16", [](WavShape&) {});  // the game's own shape
+  wav("stereo8", [](WavShape& w) { w.channels = 2, w.bits = 8, w.rate = 8000, w.frames = 100; });
+  wav("stereo16_48k", [](WavShape& w) { w.channels = 2, w.rate = 48000, w.frames = 30; });
+  wav("list_first", [](WavShape& w) { w.before_fmt = riff_chunk("LIST", "INFOISFT\x03\0\0\0abc"); });
+  wav("odd_chunk", [](WavShape& w) { w.before_data = riff_chunk("cue ", "abc") + std::string(1, '\0'); });
+  wav("ima_adpcm", [](WavShape& w) {
+    w.format = 0x11, w.bits = 4, w.block = 256, w.frames = 4, w.fmt_extra = "\x02\0\xf9\x01";
+  });
+  // The file that crashed the program's start.
+  put(dir / "adpcm_no_block_size", adpcm_wav_without_block_size());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
   const fs::path root = argv[1];
-  for (const char* kind : {"number", "picture", "palette"}) fs::create_directories(root / kind);
+  for (const char* kind : {"number", "picture", "palette", "sound"}) fs::create_directories(root / kind);
   number_seeds(root / "number");
   picture_seeds(root / "picture");
   palette_seeds(root / "palette");
+  sound_seeds(root / "sound");
   return 0;
 }

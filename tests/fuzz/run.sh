@@ -29,7 +29,7 @@ flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefin
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVALKORE_WERROR=OFF -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   >/dev/null
-targets=(read_number:number:60000 picture_file:picture:5000 palette_match:palette:100000)
+targets=(read_number:number:60000 picture_file:picture:5000 palette_match:palette:100000 sound_file:sound:20000)
 names=()
 for t in "${targets[@]}"; do names+=("fuzz_${t%%:*}"); done
 cmake --build "$build" -j"$(nproc)" --target "${names[@]}" fuzz_seeds >/dev/null

@@ -86,7 +86,8 @@ std::string gif_with_image(int screen_w, int screen_h, int w, int h, int code_si
 
 // The GIF decoder writes through a picture it could not make, and never
 // ends an image whose codes start wider than 12 bits: such a file cannot be
-// read.
+// read. Nor can a picture wider or taller than 4096, more than the game
+// could ever show.
 TEST_F(CutPictures, AGifWhoseImageCannotBeMadeCannotBeRead) {
   struct Case {
     const char* name;
@@ -99,7 +100,11 @@ TEST_F(CutPictures, AGifWhoseImageCannotBeMadeCannotBeRead) {
       {"16384 wide", 16384, 1, 16384, 1, 8, false},
       {"65535 square", 6, 5, 65535, 65535, 8, false},
       {"codes from 13 bits", 6, 5, 6, 5, 13, false},
-      {"16383 wide", 16383, 1, 16383, 1, 8, true},
+      {"4097 wide", 4097, 1, 4097, 1, 8, false},
+      {"4097 tall", 1, 4097, 1, 4097, 8, false},
+      {"on a screen 4097 wide", 4097, 5, 6, 5, 8, false},
+      {"4096 wide", 4096, 1, 4096, 1, 8, true},
+      {"4096 tall", 1, 4096, 1, 4096, 8, true},
       {"larger than its screen", 6, 5, 7, 6, 8, true},
       {"codes from 12 bits", 6, 5, 6, 5, 12, true},
   };

@@ -1,0 +1,70 @@
+// Picture and sound files: reading them with a bounded size, checking their
+// headers, and decoding them with SDL_image and SDL. Every file of
+// datavalkore/ comes from outside the program, and the libraries' readers
+// hang, crash or take gigabytes on some bad files; a file reaches a library
+// only once its header has been checked here, and the library is handed the
+// very bytes that were checked. A plain C++ interface: no SDL header here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace valkore::codec {
+
+// A file larger than this is refused unread. The shipped files are at most
+// 1.5 MB (music.wav).
+inline constexpr size_t kMaxFileBytes = size_t{16} << 20;
+
+// The whole file at `path`, or nothing when it cannot be opened or holds
+// more than `limit` bytes.
+std::optional<std::string> read_file(const std::string& path, size_t limit = kMaxFileBytes);
+
+// --- pictures -------------------------------------------------------------
+// The widest and tallest picture decoded: more than the game could ever show
+// (its screen is 320 by 300).
+inline constexpr int kMaxPictureSide = 4096;
+
+enum class PictureKind { unreadable, png, gif, bmp };
+
+// Which decoder the bytes may go to, from their header alone: a PNG whose
+// chunks run whole up to IEND, a GIF whose blocks run whole up to the end of
+// its first image, an uncompressed 24- or 32-bit BMP whose rows are all in
+// the file; each at most kMaxPictureSide in either dimension. Anything else
+// is unreadable.
+PictureKind picture_kind(std::string_view bytes);
+
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> argb;  // 0xAARRGGBB, row-major; alpha 0 = transparent
+};
+
+// The file decoded into 32-bit ARGB (the colour-keyed pixels of a palette
+// picture with alpha 0), or nothing when it cannot be read.
+std::optional<Picture> decode_picture(const std::string& path);
+
+// --- sounds ---------------------------------------------------------------
+// The longest sound accepted (the shipped music runs 34 s).
+inline constexpr double kMaxSoundSeconds = 180;
+
+// True for a WAV file the library reads safely: RIFF/WAVE with a size within
+// the file, a "fmt " chunk of at least 16 bytes (after "fact" or "LIST"
+// chunks only, as the library wants), PCM (format 1) of 1 or 2 channels of 8
+// or 16 bits at 8000 to 48000 Hz with the block size and byte rate they
+// imply, and a data chunk of at least one whole sample frame and at most
+// kMaxSoundSeconds; every chunk up to it within the file.
+bool wav_readable(std::string_view bytes);
+
+// The bytes of the sound file at `path` when wav_readable, else nothing: the
+// bytes to hand to the library.
+std::optional<std::string> read_sound(const std::string& path);
+
+// True when read_sound accepts the file and the library decodes its bytes
+// (no audio device needed).
+bool sound_decodes(const std::string& path);
+
+}  // namespace valkore::codec
