@@ -22,7 +22,7 @@ build=${1:-build}
 seconds=${2:-30}
 what=${3:-all}
 program="$build/valkore"
-counter="$PWD/$build/libvalkore_present_counter.so"
+counter="$(cd "$build" && pwd)/libvalkore_present_counter.so"
 peer=/usr/games/xgalaga
 for f in "$program" "$counter"; do [ -e "$f" ] || { echo "build $f first" >&2; exit 1; }; done
 for tool in Xvfb xdotool bc strace; do command -v $tool >/dev/null || { echo "needs $tool" >&2; exit 1; }; done
