@@ -188,10 +188,10 @@ void BM_Stage1_Conversion(benchmark::State& st) {
   g = b.state;
   drawing_blocks();
   hud_draw(true);
-  // Two frames that differ in every row, in turn: each presentation
-  // converts the whole picture (unchanged rows would be left as they are).
+  // Two frames that differ in every pixel, in turn: each presentation
+  // converts the whole picture (unchanged pixels would be left as they are).
   Image other = screen_image();
-  for (int y = 0; y < other.height; ++y) other.pixels[static_cast<size_t>(y) * other.width + y % 320] ^= 1;
+  for (uint8_t& p : other.pixels) p ^= 1;
   h.set_convert_frames(true);
   bool flip = false;
   for (auto _ : st) {

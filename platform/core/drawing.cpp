@@ -4,6 +4,10 @@
 #include <cmath>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/core/core_internal.h"
 #include "platform/core/errors.h"
 
@@ -54,6 +58,28 @@ void set_transparent_color(Num handle, Num index, const Loc loc) {
   img->transparent = static_cast<int>(std::clamp<int64_t>(to_int(index), -1, 256));
 }
 
+namespace {
+
+// Copies the pixels that are not `key`. Sixteen at a time without a branch
+// on each pixel: a picture's keyed pixels come and go at random along a row.
+void copy_keyed(const uint8_t* src, uint8_t* dst, size_t n, uint8_t key) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i keys = _mm_set1_epi8(static_cast<char>(key));
+  for (; i + 16 <= n; i += 16) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    const __m128i keyed = _mm_cmpeq_epi8(s, keys);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                     _mm_or_si128(_mm_and_si128(keyed, d), _mm_andnot_si128(keyed, s)));
+  }
+#endif
+  for (; i < n; ++i)
+    if (src[i] != key) dst[i] = src[i];
+}
+
+}  // namespace
+
 void draw_image(Num handle, Num x, Num y, const Loc loc) {
   statement(loc);
   const Image* img = core::image(handle);
@@ -73,8 +99,7 @@ void draw_image(Num handle, Num x, Num y, const Loc loc) {
     if (key < 0 || key > 255) {
       std::copy_n(src, n, dst);
     } else {
-      for (size_t i = 0; i < n; ++i)
-        if (src[i] != key) dst[i] = src[i];
+      copy_keyed(src, dst, n, static_cast<uint8_t>(key));
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/codec/codec.h"
+#include "platform/core/screen_convert.h"
 #include "platform/platform.h"
 
 namespace valkore {
@@ -67,26 +68,23 @@ void HeadlessHost::request_full_screen(const Image&, const Palette&) { full_scre
 
 void HeadlessHost::present(const Image& screen, const Palette& palette) {
   if (convert_) {
-    // Each pixel doubled in both directions, as the full-screen surface shows
-    // it. As the SDL host does, only the rows that differ from the last
-    // converted frame are converted again.
-    const int w = screen.width * 2;
-    const int h = screen.height * 2;
-    const bool rows_known = converted_current_ && palette == converted_palette_ &&
-                            last_frame_.width == screen.width && last_frame_.height == screen.height;
-    converted_.resize(static_cast<size_t>(w) * h);
-    std::array<uint32_t, 256> rgb;
-    for (int i = 0; i < 256; ++i) {
-      rgb[i] = (uint32_t{palette[i].r} << 16) | (uint32_t{palette[i].g} << 8) | palette[i].b;
+    // Into a 640 by 600 surface of its own, with the conversion the SDL host
+    // runs: each pixel doubled in both directions, as the full-screen surface
+    // shows it, and only the rows that differ from the last converted frame.
+    const bool same_size = last_frame_.width == screen.width && last_frame_.height == screen.height;
+    if (!converted_current_ || palette != converted_palette_) {
+      std::array<uint32_t, 256> rgb;
+      for (size_t i = 0; i < rgb.size(); ++i) {
+        rgb[i] = (uint32_t{palette[i].r} << 16) | (uint32_t{palette[i].g} << 8) | palette[i].b;
+      }
+      colors_ = surface_colors(rgb);
     }
-    for (int y = 0; y < screen.height; ++y) {
-      const size_t at = static_cast<size_t>(y) * screen.width;
-      const uint8_t* src = &screen.pixels[at];
-      if (rows_known && std::equal(src, src + screen.width, &last_frame_.pixels[at])) continue;
-      uint32_t* row = &converted_[static_cast<size_t>(2 * y) * w];
-      for (int x = 0; x < screen.width; ++x) row[2 * x] = row[2 * x + 1] = rgb[src[x]];
-      std::copy(row, row + w, row + w);
-    }
+    const bool rows_known = converted_current_ && palette == converted_palette_ && same_size;
+    converted_.resize(static_cast<size_t>(screen.width) * 2 * screen.height * 2);
+    const SurfaceTarget target{converted_.data(), static_cast<size_t>(screen.width) * 2 * sizeof(uint32_t), 0,
+                               0, 2};
+    convert_screen(screen.pixels.data(), rows_known ? last_frame_.pixels.data() : nullptr,
+                   static_cast<size_t>(screen.width), screen.width, screen.height, colors_, target);
     converted_palette_ = palette;
   }
   converted_current_ = convert_;
@@ -99,9 +97,7 @@ void HeadlessHost::present(const Image& screen, const Palette& palette) {
   if (on_present) on_present(frames_);
 }
 
-bool HeadlessHost::key_held(int code) {
-  return std::find(held_.begin(), held_.end(), code) != held_.end();
-}
+bool HeadlessHost::key_held(int code) { return std::find(held_.begin(), held_.end(), code) != held_.end(); }
 
 std::string HeadlessHost::read_key() {
   if (typed_.empty()) return "";

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/screen_convert.h"
 #include "platform/host.h"
 
 namespace valkore {
@@ -115,6 +116,7 @@ class HeadlessHost : public Host {
   int critical_ = 0;
   std::vector<uint32_t> converted_;
   Palette converted_palette_{};
+  SurfaceColors colors_;            // converted_palette_ as 0x00RRGGBB
   bool converted_current_ = false;  // converted_ holds last_frame_ in converted_palette_
   bool full_screen_ = false;
   double now_ = 0;

@@ -10,6 +10,7 @@
 
 #include "platform/codec/codec.h"
 #include "platform/core/errors.h"
+#include "platform/core/screen_convert.h"
 #include "platform/core/text_files.h"
 #include "platform/platform.h"
 #include "platform/sdl/box_font.h"
@@ -579,55 +580,56 @@ bool SdlHost::set_display(DisplayState state) {
 
 void SdlHost::present_locked(const Image& picture, const Palette& palette) {
   if (!surface_) return;
-  // Nothing is converted again when neither the pixels nor the palette changed.
-  const bool same = surface_current_ && picture.width == shown_.width && picture.height == shown_.height &&
-                    palette == shown_palette_ && picture.pixels == shown_.pixels;
-  if (!same) {
-    // Only the rows that differ from what the surface shows are converted.
-    const bool rows_shown = surface_current_ && &picture != &shown_ && picture.width == shown_.width &&
-                            picture.height == shown_.height && palette == shown_palette_;
-    convert(picture, palette, rows_shown ? &shown_ : nullptr);
-    if (&picture != &shown_) {
-      shown_.width = picture.width;
-      shown_.height = picture.height;
-      shown_.transparent = picture.transparent;
-      shown_.pixels.assign(picture.pixels.begin(), picture.pixels.end());
-    }
-    shown_palette_ = palette;
-    surface_current_ = true;
+  // Only the rows that differ from what the surface shows are converted, and
+  // only those reach the window; nothing at all when neither the pixels nor
+  // the palette changed.
+  const bool rows_shown = surface_current_ && &picture != &shown_ && picture.width == shown_.width &&
+                          picture.height == shown_.height && palette == shown_palette_;
+  convert(picture, palette, rows_shown ? &shown_ : nullptr);
+  if (&picture != &shown_) {
+    shown_.width = picture.width;
+    shown_.height = picture.height;
+    shown_.transparent = picture.transparent;
+    shown_.pixels.assign(picture.pixels.begin(), picture.pixels.end());
   }
-  SDL_UpdateRect(surface_, 0, 0, 0, 0);
+  shown_palette_ = palette;
+  surface_current_ = true;
+  if (rows_shown) {
+    update_converted_locked();
+  } else {
+    SDL_UpdateRect(surface_, 0, 0, 0, 0);  // the whole surface, borders included
+  }
+}
+
+void SdlHost::update_converted_locked() {
+  // Each band of converted rows as one rectangle of the surface.
+  rects_.clear();
+  for (const RowBand& band : bands_) {
+    rects_.push_back({static_cast<Sint16>(offset_x_), static_cast<Sint16>(offset_y_ + band.first * scale_),
+                      static_cast<Uint16>(std::min(shown_.width, kScreenWidth) * scale_),
+                      static_cast<Uint16>(band.count * scale_)});
+  }
+  if (!rects_.empty()) SDL_UpdateRects(surface_, static_cast<int>(rects_.size()), rects_.data());
 }
 
 void SdlHost::convert(const Image& picture, const Palette& palette, const Image* unchanged) {
+  bands_.clear();
   if (!colors_valid_ || palette != colors_palette_) {
+    std::array<uint32_t, 256> pixels;
     for (size_t i = 0; i < palette.size(); ++i) {
-      colors_[i] = SDL_MapRGB(surface_->format, palette[i].r, palette[i].g, palette[i].b);
+      pixels[i] = SDL_MapRGB(surface_->format, palette[i].r, palette[i].g, palette[i].b);
     }
+    colors_ = surface_colors(pixels);
     colors_palette_ = palette;
     colors_valid_ = true;
   }
   const int w = std::min(picture.width, kScreenWidth);
   const int h = std::min(picture.height, kScreenHeight);
-  if (static_cast<size_t>(w) * h > picture.pixels.size()) return;
+  if (static_cast<size_t>(picture.width) * picture.height > picture.pixels.size()) return;
   if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) < 0) return;
-  auto* base = static_cast<uint8_t*>(surface_->pixels);
-  const size_t pitch = surface_->pitch;
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* src = picture.pixels.data() + static_cast<size_t>(y) * picture.width;
-    if (unchanged && std::memcmp(src, unchanged->pixels.data() + static_cast<size_t>(y) * picture.width,
-                                 static_cast<size_t>(w)) == 0)
-      continue;
-    if (scale_ == 1) {
-      auto* dst = reinterpret_cast<Uint32*>(base + static_cast<size_t>(y + offset_y_) * pitch) + offset_x_;
-      for (int x = 0; x < w; ++x) dst[x] = colors_[src[x]];
-    } else {
-      auto* dst =
-          reinterpret_cast<Uint32*>(base + static_cast<size_t>(offset_y_ + 2 * y) * pitch) + offset_x_;
-      for (int x = 0; x < w; ++x) dst[2 * x] = dst[2 * x + 1] = colors_[src[x]];
-      std::memcpy(reinterpret_cast<uint8_t*>(dst) + pitch, dst, static_cast<size_t>(w) * 2 * sizeof(Uint32));
-    }
-  }
+  const SurfaceTarget target{surface_->pixels, surface_->pitch, offset_x_, offset_y_, scale_};
+  convert_screen(picture.pixels.data(), unchanged ? unchanged->pixels.data() : nullptr,
+                 static_cast<size_t>(picture.width), w, h, colors_, target, &bands_);
   if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
 }
 

@@ -20,6 +20,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/core/screen_convert.h"
 #include "platform/host.h"
 #include "platform/sdl/display_modes.h"
 #include "platform/sdl/error_box.h"
@@ -83,8 +84,10 @@ class SdlHost : public Host {
   bool set_display(DisplayState state);
   void present_locked(const Image& picture, const Palette& palette);
   // Rows equal to those of `unchanged` (what the surface shows now, in the
-  // same palette) are left as they are.
+  // same palette) are left as they are; bands_ holds the rows converted.
   void convert(const Image& picture, const Palette& palette, const Image* unchanged = nullptr);
+  // Sends the rows of bands_ from the surface to the window.
+  void update_converted_locked();
   void draw_box_locked(const Box& box);
   Mix_Chunk* chunk(int handle);
   bool open_audio();
@@ -102,12 +105,14 @@ class SdlHost : public Host {
   std::vector<ModeSize> modes_;
   std::optional<ModeSize> full_mode_, mode_4_3_;
   int scale_ = 1, offset_x_ = 0, offset_y_ = 0;
-  std::array<Uint32, 256> colors_{};  // the palette in the surface's format
+  SurfaceColors colors_;  // the palette in the surface's format
   Palette colors_palette_{};
   bool colors_valid_ = false;
   Image shown_;  // the picture the surface shows (without a box)
   Palette shown_palette_{};
   bool surface_current_ = false;  // the surface holds shown_ converted
+  std::vector<RowBand> bands_;    // the rows the last conversion wrote
+  std::vector<SDL_Rect> rects_;   // and their rectangles on the surface
   bool audio_open_ = false;
   std::vector<Mix_Chunk*> chunks_;  // handle 2 is chunks_[0], on channel 0
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -229,6 +230,18 @@ TEST_F(Headless, PresentCountsFramesAndKeepsTheLast) {
   set_pixel(0, 0, 5);
   display_frame();
   EXPECT_TRUE(whole_frame_right());
+}
+
+// A frame in another palette is converted whole, the unchanged rows too.
+TEST_F(Headless, AnotherPaletteConvertsTheWholeFrame) {
+  host_.set_convert_frames(true);
+  clear_screen(3);
+  display_frame();
+  Palette grey = vga_palette();
+  grey[3] = {9, 9, 9};
+  host_.present(screen_image(), grey);
+  const auto& rgb = host_.converted_frame();
+  EXPECT_EQ(std::count(rgb.begin(), rgb.end(), 0x090909u), 640 * 600);
 }
 
 TEST_F(Headless, StartsWithTheScreenTheGameSetsUp) {

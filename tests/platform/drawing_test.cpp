@@ -73,6 +73,21 @@ TEST_F(Drawing, OneToOneSkipsTheTransparentIndexAndRounds) {
   EXPECT_EQ(row(21, 9, 13), (std::vector<int>{200, 200, 3, 4, 200}));
 }
 
+// Rows longer than the sixteen pixels copied at a time, clipped on the left
+// so that a row starts inside the picture: every keyed pixel is skipped.
+TEST_F(Drawing, WidePicturesSkipEveryTransparentPixel) {
+  std::vector<uint8_t> px(45 * 3);
+  for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>((i * 7 + i / 5) % 4 == 0 ? 9 : i % 200);
+  const Num h = make_picture(45, 3, px, 9);
+  draw_image(h, -3, 50);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 42; ++x) {
+      const uint8_t p = px[static_cast<size_t>(y) * 45 + x + 3];
+      ASSERT_EQ(at(x, 50 + y), p == 9 ? 200 : p) << x << "," << y;
+    }
+  EXPECT_EQ(at(42, 50), 200);
+}
+
 TEST_F(Drawing, OneToOneClipsAtEveryEdge) {
   const Num h = make_picture(3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9});
   draw_image(h, -2, -2);    // only 9 lands, at (0, 0)

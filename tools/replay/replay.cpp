@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <system_error>
@@ -300,14 +301,16 @@ int run_game_in(HeadlessHost& host, const fs::path& root, const std::optional<St
 }
 
 double memory_floor_seconds(int frames) {
+  // The fastest way this machine writes the bytes of a frame: memset of the
+  // image and of the surface (a loop of 32-bit stores is about half as fast).
   std::vector<uint8_t> image(static_cast<size_t>(kScreenWidth) * kScreenHeight);
   std::vector<uint32_t> surface(static_cast<size_t>(kScreenWidth) * kScreenHeight * 4);
   double best = 1e9;
   for (int round = 0; round < 5; ++round) {
     const auto start = std::chrono::steady_clock::now();
     for (int f = 0; f < 1000; ++f) {
-      std::fill(image.begin(), image.end(), static_cast<uint8_t>(f));
-      std::fill(surface.begin(), surface.end(), static_cast<uint32_t>(f));
+      std::memset(image.data(), f & 0xFF, image.size());
+      std::memset(surface.data(), f & 0xFF, surface.size() * sizeof(uint32_t));
       // Keep every fill: the buffers count as read here.
       asm volatile("" : : "r"(image.data()), "r"(surface.data()) : "memory");
     }
