@@ -171,18 +171,6 @@ TEST_F(HostileFiles, PicturesLargerThanTheGameCouldShowCannotBeRead) {
       {"a PNG that says 2^31 wide", with_png_size(small, 0x80000000u, 2), 0},
       {"a PNG with a chunk before IHDR",
        small.substr(0, 8) + std::string("\0\0\0\0tEXt\0\0\0\0", 12) + small.substr(8), 0},
-      {"a BMP 4096 wide", bmp_file(4096, 1), 4096},
-      {"a BMP top row first", bmp_file(5, -3), 5},
-      {"a 32-bit BMP", bmp_file(5, 3, 32), 5},
-      {"a BMP 4097 wide", bmp_file(4097, 1), 0},
-      {"a BMP 4097 tall, top row first", bmp_file(1, -4097), 0},
-      {"a BMP of no width", bmp_file(0, 3), 0},
-      {"a BMP of negative width", bmp_file(-5, 3), 0},
-      {"an 8-bit BMP (a palette)", bmp_file(8, 3, 8), 0},
-      {"an RLE BMP", bmp_file(8, 3, 24, 1), 0},
-      {"a BMP with a row missing", bmp_file(5, 3).substr(0, 54 + 2 * 16), 0},
-      {"a BMP with the bytes at its end", bmp_file(5, 3).replace(10, 4, std::string("\xff\xff\x00\x00", 4)),
-       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -208,6 +196,19 @@ TEST_F(HostileFiles, PicturesOfOtherKindsCannotBeRead) {
       {"an XPM", "/* XPM */\nstatic char *x[] = {\"1 1 1 1\", \"a c #ff0000\", \"a\"};\n"},
       {"a PCX's start", std::string("\x0a\x05\x01\x08", 4) + std::string(124, '\0')},
       {"an XCF's start", "gimp xcf file" + std::string(64, '\0')},
+      // SDL_image reads BMPs as well: plain ones and strange ones alike.
+      {"a BMP", bmp_file(5, 3)},
+      {"a BMP 4096 wide", bmp_file(4096, 1)},
+      {"a BMP top row first", bmp_file(5, -3)},
+      {"a 32-bit BMP", bmp_file(5, 3, 32)},
+      {"a BMP 4097 wide", bmp_file(4097, 1)},
+      {"a BMP 4097 tall, top row first", bmp_file(1, -4097)},
+      {"a BMP of no width", bmp_file(0, 3)},
+      {"a BMP of negative width", bmp_file(-5, 3)},
+      {"an 8-bit BMP (a palette)", bmp_file(8, 3, 8)},
+      {"an RLE BMP", bmp_file(8, 3, 24, 1)},
+      {"a BMP with a row missing", bmp_file(5, 3).substr(0, 54 + 2 * 16)},
+      {"a BMP with the bytes at its end", bmp_file(5, 3).replace(10, 4, std::string("\xff\xff\x00\x00", 4))},
       {"a file of 16 MB and a byte",
        png_bytes(dir_.path() / "e.png", 3, 2) + std::string(codec::kMaxFileBytes, '\0')},
   };
