@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/host.h"
-#include "tests/platform/picture_writers.h"
-#include "tests/robustness/file_writers.h"
+#include "tests/support/pictures.h"
+#include "tests/support/sounds.h"
 
 namespace fs = std::filesystem;
 using valkore::Rgb;

@@ -13,9 +13,9 @@
 #include "platform/codec/codec.h"
 #include "platform/headless/headless_host.h"
 #include "platform/platform.h"
-#include "tests/platform/picture_writers.h"
-#include "tests/robustness/file_writers.h"
 #include "tests/robustness/robustness_support.h"
+#include "tests/support/pictures.h"
+#include "tests/support/sounds.h"
 
 namespace valkore::testing {
 namespace {
@@ -183,6 +183,28 @@ TEST_F(HostileFiles, PicturesLargerThanTheGameCouldShowCannotBeRead) {
     }
   }
   EXPECT_TRUE(host_.boxes().empty());
+}
+
+// A BMP of w by h (a negative h: top row first) at `bits` a pixel, every
+// pixel bytes of 0x40, with a 40-byte info header and no palette.
+std::string bmp_file(int32_t w, int32_t h, uint32_t bits = 24, uint32_t compression = 0) {
+  const uint64_t rows = static_cast<uint64_t>(h < 0 ? -int64_t{h} : h);
+  const uint64_t row = (static_cast<uint64_t>(w < 0 ? 0 : w) * bits + 31) / 32 * 4;
+  std::string b = "BM";
+  put_le(b, 54 + row * rows, 4);
+  put_le(b, 0, 4);
+  put_le(b, 54, 4);  // where the pixels start
+  put_le(b, 40, 4);
+  put_le(b, static_cast<uint32_t>(w), 4);
+  put_le(b, static_cast<uint32_t>(h), 4);
+  put_le(b, 1, 2);  // planes
+  put_le(b, bits, 2);
+  put_le(b, compression, 4);
+  put_le(b, row * rows, 4);
+  put_le(b, 2835, 4);
+  put_le(b, 2835, 4);
+  put_le(b, 0, 8);  // colours used, important
+  return b + std::string(row * rows, '\x40');
 }
 
 // SDL_image would read these by their content whatever the file's name;
