@@ -28,13 +28,12 @@ std::optional<std::string> read_file(const std::string& path, size_t limit = kMa
 // (its screen is 320 by 300).
 inline constexpr int kMaxPictureSide = 4096;
 
-enum class PictureKind { unreadable, png, gif, bmp };
+enum class PictureKind { unreadable, png, gif };
 
 // Which decoder the bytes may go to, from their header alone: a PNG whose
-// chunks run whole up to IEND, a GIF whose blocks run whole up to the end of
-// its first image, an uncompressed 24- or 32-bit BMP whose rows are all in
-// the file; each at most kMaxPictureSide in either dimension. Anything else
-// is unreadable.
+// chunks run whole up to IEND, or a GIF whose blocks run whole up to the end
+// of its first image; each at most kMaxPictureSide in either dimension.
+// Anything else is unreadable.
 PictureKind picture_kind(std::string_view bytes);
 
 struct Picture {

@@ -1,5 +1,5 @@
-// Pictures: the header checks, then SDL_image's PNG, GIF or BMP reader on
-// the checked bytes.
+// Pictures: the header checks, then SDL_image's PNG or GIF reader on the
+// checked bytes.
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -18,7 +18,6 @@ uint32_t be32(std::string_view b, size_t at) {
 uint32_t le16(std::string_view b, size_t at) {
   return static_cast<uint8_t>(b[at]) | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8;
 }
-uint32_t le32(std::string_view b, size_t at) { return le16(b, at) | le16(b, at + 2) << 16; }
 
 bool side_ok(uint64_t n) { return n >= 1 && n <= kMaxPictureSide; }
 
@@ -81,32 +80,17 @@ bool gif_readable(std::string_view b) {
   return false;
 }
 
-// The BMP reader is trusted only with the plainest files: a 40-byte info
-// header, one plane, 24 or 32 bits a pixel, no compression (its RLE and
-// palette readers are not ours to trust), every row in the file.
-bool bmp_readable(std::string_view b) {
-  if (b.size() < 54 || le32(b, 14) != 40) return false;
-  // A negative height is a picture stored top row first.
-  const int64_t width = static_cast<int32_t>(le32(b, 18)), height = static_cast<int32_t>(le32(b, 22));
-  const uint64_t rows = static_cast<uint64_t>(height < 0 ? -height : height), bits = le16(b, 28);
-  if (!side_ok(static_cast<uint64_t>(width < 0 ? 0 : width)) || !side_ok(rows)) return false;
-  if (le16(b, 26) != 1 || (bits != 24 && bits != 32) || le32(b, 30) != 0) return false;
-  const uint64_t offset = le32(b, 10), row_bytes = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
-  return offset >= 54 && offset <= b.size() && row_bytes * rows <= b.size() - offset;
-}
-
 }  // namespace
 
 // SDL_image chooses a reader by the file's content, and has readers for many
 // more kinds (JPEG, TIFF, XCF, PCX, ...) whose faults on bad files are not
-// ours to find: the game's pictures are PNG and GIF files (the BMP is for
-// small test pictures), anything else cannot be read.
+// ours to find: the game's pictures are PNG and GIF files, anything else
+// cannot be read.
 PictureKind picture_kind(std::string_view b) {
   if (b.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8))
     return png_readable(b) ? PictureKind::png : PictureKind::unreadable;
   if (b.substr(0, 6) == "GIF87a" || b.substr(0, 6) == "GIF89a")
     return gif_readable(b) ? PictureKind::gif : PictureKind::unreadable;
-  if (b.substr(0, 2) == "BM") return bmp_readable(b) ? PictureKind::bmp : PictureKind::unreadable;
   return PictureKind::unreadable;
 }
 
@@ -119,9 +103,7 @@ std::optional<Picture> decode_picture(const std::string& path) {
   // The reader of the kind checked, on the bytes checked.
   SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
   if (!rw) return std::nullopt;
-  SDL_Surface* loaded = kind == PictureKind::png   ? IMG_LoadPNG_RW(rw)
-                        : kind == PictureKind::gif ? IMG_LoadGIF_RW(rw)
-                                                   : IMG_LoadBMP_RW(rw);
+  SDL_Surface* loaded = kind == PictureKind::png ? IMG_LoadPNG_RW(rw) : IMG_LoadGIF_RW(rw);
   SDL_RWclose(rw);
   if (!loaded) return std::nullopt;
   // 32-bit ARGB; the colour-keyed pixels of a palette picture come out with

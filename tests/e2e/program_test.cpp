@@ -27,6 +27,7 @@
 #include "platform/platform.h"
 #include "platform/sdl/box_font.h"
 #include "platform/sdl/error_box.h"
+#include "tests/support/files.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
 #include <X11/Xlib.h>
@@ -285,18 +286,17 @@ class ProgramTest : public ::testing::Test {
   }
   // The program beside a data folder of its own: none, or the built one
   // without score.txt.
-  static fs::path game_folder(bool with_data) {
-    const fs::path folder = fs::temp_directory_path() / ("valkore-e2e-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    fs::copy_file(program(), folder / "valkore");
-    if (with_data) {
-      fs::copy(fs::path(VALKORE_BINARY_DIR) / "datavalkore", folder / "datavalkore",
-               fs::copy_options::recursive);
-      fs::remove(folder / "datavalkore" / "score.txt");
+  class GameFolder : public testing::TempFolder {
+   public:
+    explicit GameFolder(bool with_data) {
+      fs::copy_file(program(), path() / "valkore");
+      if (with_data) {
+        fs::copy(fs::path(VALKORE_BINARY_DIR) / "datavalkore", path() / "datavalkore",
+                 fs::copy_options::recursive);
+        fs::remove(path() / "datavalkore" / "score.txt");
+      }
     }
-    return folder;
-  }
+  };
   // The boxes the game shows before its first frame when started in `folder`.
   static std::vector<HeadlessHost::BoxEvent> boxes_in(const fs::path& folder) {
     const fs::path home = fs::current_path();
@@ -561,11 +561,11 @@ TEST_F(ProgramTest, CloseButtonAndCtrlBreakEndTheProgram) {
 // boxes come one after another, drawn over the picture, answered by key or
 // mouse; No ends the program.
 TEST_F(ProgramTest, ErrorBoxesAnsweredByKeyAndMouse) {
-  const fs::path folder = game_folder(false);
-  const std::vector<HeadlessHost::BoxEvent> boxes = boxes_in(folder);
+  const GameFolder folder(false);
+  const std::vector<HeadlessHost::BoxEvent> boxes = boxes_in(folder.path());
   ASSERT_GE(boxes.size(), 2u);
 
-  auto game = start_in(folder.string(), {"SDL_AUDIODRIVER=dummy"});
+  auto game = start_in(folder.path().string(), {"SDL_AUDIODRIVER=dummy"});
   ASSERT_NE(wait_for_window(10s), 0u);
   const auto wait_for_box = [&](size_t i) { return wait_shown(box_picture(boxes[i])); };
   ASSERT_TRUE(wait_for_box(0)) << "the first box is not shown";
@@ -578,7 +578,6 @@ TEST_F(ProgramTest, ErrorBoxesAnsweredByKeyAndMouse) {
   xdotool({"mousemove", std::to_string(x), std::to_string(y)});
   xdotool({"click", "1"});
   EXPECT_EQ(game->wait_for(3s), 0);
-  fs::remove_all(folder);
 }
 
 TEST_F(ProgramTest, AudioDriverThatCannotOpenEndsWithStatus17) {
@@ -605,10 +604,10 @@ class SmallScreenTest : public ProgramTest {
 };
 
 TEST_F(ProgramTest, BoxesBeforeTheFirstFrameAreReadableFullScreenAndAfterAltEnter) {
-  const fs::path folder = game_folder(true);
-  const std::vector<HeadlessHost::BoxEvent> boxes = boxes_in(folder);
+  const GameFolder folder(true);
+  const std::vector<HeadlessHost::BoxEvent> boxes = boxes_in(folder.path());
   ASSERT_GE(boxes.size(), 3u);
-  auto game = start_in(folder.string(), {"SDL_AUDIODRIVER=dummy"});
+  auto game = start_in(folder.path().string(), {"SDL_AUDIODRIVER=dummy"});
   ASSERT_NE(wait_for_window(10s), 0u);
   ASSERT_TRUE(wait_shown(box_picture(boxes[0]))) << "the first box is not readable";
   EXPECT_EQ(window_width(), 1024);
@@ -627,14 +626,13 @@ TEST_F(ProgramTest, BoxesBeforeTheFirstFrameAreReadableFullScreenAndAfterAltEnte
   EXPECT_TRUE(wait_shown(box_picture(boxes[2])));
   kill(game->pid(), SIGTERM);
   EXPECT_EQ(game->wait_for(2s), 0);
-  fs::remove_all(folder);
 }
 
 TEST_F(SmallScreenTest, BoxesBeforeTheFirstFrameAreReadableInTheWindow) {
-  const fs::path folder = game_folder(true);
-  const std::vector<HeadlessHost::BoxEvent> boxes = boxes_in(folder);
+  const GameFolder folder(true);
+  const std::vector<HeadlessHost::BoxEvent> boxes = boxes_in(folder.path());
   ASSERT_GE(boxes.size(), 2u);
-  auto game = start_in(folder.string(), {"SDL_AUDIODRIVER=dummy"});
+  auto game = start_in(folder.path().string(), {"SDL_AUDIODRIVER=dummy"});
   ASSERT_NE(wait_for_window(10s), 0u);
   ASSERT_TRUE(wait_shown(box_picture(boxes[0]))) << "the first box is not readable";
   EXPECT_EQ(window_width(), 320);
@@ -646,17 +644,16 @@ TEST_F(SmallScreenTest, BoxesBeforeTheFirstFrameAreReadableInTheWindow) {
   EXPECT_TRUE(wait_shown(box_picture(boxes[1]))) << "the second box is not readable";
   kill(game->pid(), SIGTERM);
   EXPECT_EQ(game->wait_for(2s), 0);
-  fs::remove_all(folder);
 }
 
 // Alt+Enter pressed 99 times 3 ms apart, again and again: each switch of the
 // display moves the input focus, which made SDL forget Alt, and the next
 // Enter answered the box Yes. Only the box's own keys answer it.
 TEST_F(ProgramTest, AltEnterBurstsNeverAnswerABox) {
-  const fs::path folder = game_folder(true);
-  const std::vector<HeadlessHost::BoxEvent> boxes = boxes_in(folder);
+  const GameFolder folder(true);
+  const std::vector<HeadlessHost::BoxEvent> boxes = boxes_in(folder.path());
   ASSERT_GE(boxes.size(), 2u);
-  auto game = start_in(folder.string(), {"SDL_AUDIODRIVER=dummy"});
+  auto game = start_in(folder.path().string(), {"SDL_AUDIODRIVER=dummy"});
   ASSERT_NE(wait_for_window(10s), 0u);
   const Image first = box_picture(boxes[0]);
   ASSERT_TRUE(wait_shown(first));
@@ -673,7 +670,6 @@ TEST_F(ProgramTest, AltEnterBurstsNeverAnswerABox) {
   EXPECT_TRUE(wait_shown(box_picture(boxes[1]))) << "Y no longer answers";
   kill(game->pid(), SIGTERM);
   EXPECT_EQ(game->wait_for(2s), 0);
-  fs::remove_all(folder);
 }
 
 // xdotool's key holds Esc for 12 ms: pressed and released within one event
@@ -703,13 +699,13 @@ class StopTest : public ProgramTest, public ::testing::WithParamInterface<StopCa
 TEST_P(StopTest, EndsWithinASecond) {
   const StopCase& c = GetParam();
   const bool boxed = c.state == State::box || c.state == State::box_window;
-  fs::path folder;
+  std::optional<GameFolder> folder;
   std::unique_ptr<Process> game;
   if (boxed) {
-    folder = game_folder(true);
-    const std::vector<HeadlessHost::BoxEvent> boxes = boxes_in(folder);
+    folder.emplace(true);
+    const std::vector<HeadlessHost::BoxEvent> boxes = boxes_in(folder->path());
     ASSERT_FALSE(boxes.empty());
-    game = start_in(folder.string(), {"SDL_AUDIODRIVER=dummy"});
+    game = start_in(folder->path().string(), {"SDL_AUDIODRIVER=dummy"});
     ASSERT_TRUE(wait_shown(box_picture(boxes[0]), 10s));
   } else {
     game = start({"SDL_AUDIODRIVER=dummy"});
@@ -741,7 +737,6 @@ TEST_P(StopTest, EndsWithinASecond) {
   }
   EXPECT_EQ(game->wait_for(1s), 0);
   EXPECT_LT(Clock::now() - start, 1s);
-  if (!folder.empty()) fs::remove_all(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -760,7 +755,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Program, NoDisplayEndsWithStatus100AndOneLine) {
   for (const char* display : {"DISPLAY=", "DISPLAY=:987"}) {
     SCOPED_TRACE(display);
-    const fs::path err = fs::temp_directory_path() / ("valkore-e2e-err-" + std::to_string(getpid()));
+    const testing::TempFolder dir;
+    const fs::path err = dir.path() / "stderr";
     {
       Process game(
           {std::string(VALKORE_BINARY_DIR) + "/valkore"},
@@ -771,14 +767,14 @@ TEST(Program, NoDisplayEndsWithStatus100AndOneLine) {
     std::ifstream in(err);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "valkore: no display: DISPLAY is not set or cannot be opened\n");
-    fs::remove(err);
   }
 }
 
 // The X server going away under the running program ends it with status 100.
 TEST(Program, DisplayGoingAwayEndsWithStatus100) {
   if (!find_program("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-  const fs::path err = fs::temp_directory_path() / ("valkore-e2e-err-" + std::to_string(getpid()));
+  const testing::TempFolder dir;
+  const fs::path err = dir.path() / "stderr";
   for (int attempt = 0;; ++attempt) {
     std::unique_ptr<Process> server;
     const std::string display = start_xvfb(server, 1024, 768);
@@ -795,7 +791,6 @@ TEST(Program, DisplayGoingAwayEndsWithStatus100) {
   std::ifstream in(err);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "valkore: the display went away\n");
-  fs::remove(err);
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/host.h"
-#include "tests/platform/picture_writers.h"
-#include "tests/robustness/file_writers.h"
+#include "tests/support/pictures.h"
+#include "tests/support/sounds.h"
 
 namespace fs = std::filesystem;
 using valkore::Rgb;
@@ -47,8 +47,6 @@ void picture_seeds(const fs::path& dir) {
                  {0xFF0000AA, 0x00FFFFFF, 0x80102030, 0xFFFFFFFF, 0, 0xFF555555});
   write_gif((dir / "keyed_gif").string(), 6, 5, colors, px, 3);
   write_gif((dir / "plain_gif").string(), 6, 5, colors, px);
-  put(dir / "plain_bmp", valkore::testing::bmp_file(6, 5));
-  put(dir / "top_down_bmp", valkore::testing::bmp_file(3, -2, 32));
   // Cut short: the decoders must refuse them or stop cleanly.
   for (const char* name : {"keyed_png", "keyed_gif"}) {
     const std::string whole = read(dir / name);

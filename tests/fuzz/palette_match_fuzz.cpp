@@ -13,7 +13,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/core/core_internal.h"
+#include "platform/core/inspect.h"
 #include "platform/host.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -22,7 +22,8 @@ using namespace valkore;
 namespace {
 
 int distance(const Rgb& p, uint32_t c) {
-  return std::abs(p.r - int((c >> 16) & 255)) + std::abs(p.g - int((c >> 8) & 255)) + std::abs(p.b - int(c & 255));
+  return std::abs(p.r - int((c >> 16) & 255)) + std::abs(p.g - int((c >> 8) & 255)) +
+         std::abs(p.b - int(c & 255));
 }
 
 // The lowest entry at the smallest distance, leaving out `excluded`.

@@ -1,4 +1,4 @@
-// Picture loading on any PNG, GIF or BMP bytes: the file decoded, converted and
+// Picture loading on any PNG or GIF bytes: the file decoded, converted and
 // matched to the palette by load_picture, then drawn 1:1 and stretched across and past
 // every edge of the screen.
 //
@@ -17,23 +17,14 @@ using namespace valkore;
 
 namespace {
 
-enum class Kind { png, gif, bmp };
+enum class Kind { png, gif };
 
 // The pixels the file says its picture has: the IHDR size of a PNG, the
-// header's of a BMP, the first image descriptor's size of a GIF (0 when
-// there is none).
+// first image descriptor's size of a GIF (0 when there is none).
 uint64_t declared_pixels(const uint8_t* d, size_t n, Kind kind) {
   auto be32 = [&](size_t at) { return uint64_t(d[at]) << 24 | d[at + 1] << 16 | d[at + 2] << 8 | d[at + 3]; };
   auto le16 = [&](size_t at) { return uint64_t(d[at] | d[at + 1] << 8); };
   if (kind == Kind::png) return n >= 24 ? be32(16) * be32(20) : 0;
-  if (kind == Kind::bmp) {
-    if (n < 26) return 0;
-    auto side = [&](size_t at) {
-      const int64_t v = static_cast<int32_t>(le16(at) | le16(at + 2) << 16);
-      return static_cast<uint64_t>(v < 0 ? -v : v);
-    };
-    return side(18) * side(22);
-  }
   if (n < 13) return 0;
   size_t pos = 13;
   if (d[10] & 0x80) pos += 3u << ((d[10] & 7) + 1);
@@ -52,15 +43,13 @@ uint64_t declared_pixels(const uint8_t* d, size_t n, Kind kind) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // The game's pictures are PNG and GIF files (and the tests' BMPs): the
-  // loader refuses any other kind unread, so no other decoder is tried.
+  // The game's pictures are PNG and GIF files: the loader refuses any other
+  // kind unread, so no other decoder is tried.
   Kind kind;
   if (size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0)
     kind = Kind::png;
   else if (size >= 4 && std::memcmp(data, "GIF8", 4) == 0)
     kind = Kind::gif;
-  else if (size >= 2 && std::memcmp(data, "BM", 2) == 0)
-    kind = Kind::bmp;
   else
     return 0;
   // A picture of millions of pixels takes a second to decode by its size

@@ -13,9 +13,9 @@
 #include "platform/codec/codec.h"
 #include "platform/headless/headless_host.h"
 #include "platform/platform.h"
-#include "tests/platform/picture_writers.h"
-#include "tests/robustness/file_writers.h"
 #include "tests/robustness/robustness_support.h"
+#include "tests/support/pictures.h"
+#include "tests/support/sounds.h"
 
 namespace valkore::testing {
 namespace {
@@ -171,18 +171,6 @@ TEST_F(HostileFiles, PicturesLargerThanTheGameCouldShowCannotBeRead) {
       {"a PNG that says 2^31 wide", with_png_size(small, 0x80000000u, 2), 0},
       {"a PNG with a chunk before IHDR",
        small.substr(0, 8) + std::string("\0\0\0\0tEXt\0\0\0\0", 12) + small.substr(8), 0},
-      {"a BMP 4096 wide", bmp_file(4096, 1), 4096},
-      {"a BMP top row first", bmp_file(5, -3), 5},
-      {"a 32-bit BMP", bmp_file(5, 3, 32), 5},
-      {"a BMP 4097 wide", bmp_file(4097, 1), 0},
-      {"a BMP 4097 tall, top row first", bmp_file(1, -4097), 0},
-      {"a BMP of no width", bmp_file(0, 3), 0},
-      {"a BMP of negative width", bmp_file(-5, 3), 0},
-      {"an 8-bit BMP (a palette)", bmp_file(8, 3, 8), 0},
-      {"an RLE BMP", bmp_file(8, 3, 24, 1), 0},
-      {"a BMP with a row missing", bmp_file(5, 3).substr(0, 54 + 2 * 16), 0},
-      {"a BMP with the bytes at its end", bmp_file(5, 3).replace(10, 4, std::string("\xff\xff\x00\x00", 4)),
-       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -197,6 +185,28 @@ TEST_F(HostileFiles, PicturesLargerThanTheGameCouldShowCannotBeRead) {
   EXPECT_TRUE(host_.boxes().empty());
 }
 
+// A BMP of w by h (a negative h: top row first) at `bits` a pixel, every
+// pixel bytes of 0x40, with a 40-byte info header and no palette.
+std::string bmp_file(int32_t w, int32_t h, uint32_t bits = 24, uint32_t compression = 0) {
+  const uint64_t rows = static_cast<uint64_t>(h < 0 ? -int64_t{h} : h);
+  const uint64_t row = (static_cast<uint64_t>(w < 0 ? 0 : w) * bits + 31) / 32 * 4;
+  std::string b = "BM";
+  put_le(b, 54 + row * rows, 4);
+  put_le(b, 0, 4);
+  put_le(b, 54, 4);  // where the pixels start
+  put_le(b, 40, 4);
+  put_le(b, static_cast<uint32_t>(w), 4);
+  put_le(b, static_cast<uint32_t>(h), 4);
+  put_le(b, 1, 2);  // planes
+  put_le(b, bits, 2);
+  put_le(b, compression, 4);
+  put_le(b, row * rows, 4);
+  put_le(b, 2835, 4);
+  put_le(b, 2835, 4);
+  put_le(b, 0, 8);  // colours used, important
+  return b + std::string(row * rows, '\x40');
+}
+
 // SDL_image would read these by their content whatever the file's name;
 // the game's pictures are PNG and GIF files, and nothing else is tried.
 TEST_F(HostileFiles, PicturesOfOtherKindsCannotBeRead) {
@@ -208,6 +218,19 @@ TEST_F(HostileFiles, PicturesOfOtherKindsCannotBeRead) {
       {"an XPM", "/* XPM */\nstatic char *x[] = {\"1 1 1 1\", \"a c #ff0000\", \"a\"};\n"},
       {"a PCX's start", std::string("\x0a\x05\x01\x08", 4) + std::string(124, '\0')},
       {"an XCF's start", "gimp xcf file" + std::string(64, '\0')},
+      // SDL_image reads BMPs as well: plain ones and strange ones alike.
+      {"a BMP", bmp_file(5, 3)},
+      {"a BMP 4096 wide", bmp_file(4096, 1)},
+      {"a BMP top row first", bmp_file(5, -3)},
+      {"a 32-bit BMP", bmp_file(5, 3, 32)},
+      {"a BMP 4097 wide", bmp_file(4097, 1)},
+      {"a BMP 4097 tall, top row first", bmp_file(1, -4097)},
+      {"a BMP of no width", bmp_file(0, 3)},
+      {"a BMP of negative width", bmp_file(-5, 3)},
+      {"an 8-bit BMP (a palette)", bmp_file(8, 3, 8)},
+      {"an RLE BMP", bmp_file(8, 3, 24, 1)},
+      {"a BMP with a row missing", bmp_file(5, 3).substr(0, 54 + 2 * 16)},
+      {"a BMP with the bytes at its end", bmp_file(5, 3).replace(10, 4, std::string("\xff\xff\x00\x00", 4))},
       {"a file of 16 MB and a byte",
        png_bytes(dir_.path() / "e.png", 3, 2) + std::string(codec::kMaxFileBytes, '\0')},
   };

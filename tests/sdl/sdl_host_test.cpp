@@ -21,6 +21,8 @@
 #include "platform/core/text_files.h"
 #include "platform/platform.h"
 #include "platform/sdl/box_font.h"
+#include "tests/support/files.h"
+#include "tests/support/sounds.h"
 
 namespace valkore::sdl {
 namespace {
@@ -313,24 +315,6 @@ TEST_F(SdlHostTest, MemoryRunningOutInTheGameIsTheCriticalBox) {
               ::testing::ExitedWithCode(0), "");
 }
 
-// A short silent WAV of our own.
-fs::path write_wav() {
-  const fs::path path = fs::temp_directory_path() / ("valkore-sdl-test-" + std::to_string(getpid()) + ".wav");
-  std::string w = "RIFF";
-  const auto put = [&](uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) w += static_cast<char>((v >> (8 * i)) & 0xFF);
-  };
-  const uint32_t data = 64 * 4;
-  put(36 + data, 4);
-  w += "WAVEfmt ";
-  put(16, 4), put(1, 2), put(2, 2), put(22050, 4), put(22050 * 4, 4), put(4, 2), put(16, 2);
-  w += "data";
-  put(data, 4);
-  w.append(data, '\0');
-  std::ofstream(path, std::ios::binary) << w;
-  return path;
-}
-
 // Every presentation leaves the whole picture on the surface, also when
 // only some rows changed since the last one (those alone are converted).
 TEST_F(SdlHostTest, EachPresentationShowsTheWholePicture) {
@@ -366,7 +350,9 @@ TEST_F(SdlHostTest, EachPresentationShowsTheWholePicture) {
 }
 
 TEST_F(SdlHostTest, SoundsTakeHandlesFromTwoInLoadingOrder) {
-  const fs::path wav = write_wav();
+  const testing::TempFolder dir;
+  const fs::path wav = dir.path() / "a.wav";
+  testing::write_wav(wav);
   EXPECT_EQ(run([&] {
               EXPECT_EQ(load_sound("no such file.wav"), 0);
               EXPECT_EQ(load_sound(wav.string()), 2);
@@ -379,7 +365,6 @@ TEST_F(SdlHostTest, SoundsTakeHandlesFromTwoInLoadingOrder) {
               stop_sound(0);
             }),
             0);
-  fs::remove(wav);
 }
 
 TEST_F(SdlHostTest, ExitStatusWhenTheAudioDeviceCannotOpen) {

@@ -1,13 +1,84 @@
-// The test sound: a short silent WAV that every host loads.
+// The test sounds: WAV files of any shape, whose header fields may be set
+// even to what such a file must not say, and the short silent WAV that
+// every host loads. The writers are header-only, so that programs beside
+// the test library (the fuzz seeds) can write them too.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace valkore::testing {
 
+// `v` as `bytes` little-endian bytes at the end of `s`.
+inline void put_le(std::string& s, uint64_t v, int bytes) {
+  for (int k = 0; k < bytes; ++k) s.push_back(static_cast<char>((v >> (8 * k)) & 0xff));
+}
+
+// A RIFF chunk: id, length, body (no pad byte).
+inline std::string riff_chunk(std::string_view id, std::string_view body) {
+  std::string c(id);
+  put_le(c, body.size(), 4);
+  c += body;
+  return c;
+}
+
+struct WavShape {
+  uint32_t format = 1, channels = 1, rate = 22050, bits = 16;
+  int64_t block = -1, byte_rate = -1;   // -1: what the fields above imply
+  std::string fmt_extra;                // bytes after the 16 of "fmt "
+  std::string before_fmt, before_data;  // whole chunks
+  uint32_t frames = 64;                 // silent sample frames in the data chunk
+  std::string data;                     // else these bytes (when not empty)
+  int64_t data_length = -1;             // the length the data chunk claims (-1: its own)
+  int64_t riff_size = -1;               // the size the RIFF header claims (-1: the file's)
+};
+
+inline std::string wav_file(const WavShape& w) {
+  const uint64_t block = w.block >= 0 ? uint64_t(w.block) : w.channels * w.bits / 8;
+  const uint64_t byte_rate = w.byte_rate >= 0 ? uint64_t(w.byte_rate) : w.rate * block;
+  std::string fmt;
+  put_le(fmt, w.format, 2);
+  put_le(fmt, w.channels, 2);
+  put_le(fmt, w.rate, 4);
+  put_le(fmt, byte_rate, 4);
+  put_le(fmt, block, 2);
+  put_le(fmt, w.bits, 2);
+  fmt += w.fmt_extra;
+  const std::string samples = w.data.empty() ? std::string(w.frames * block, '\0') : w.data;
+  std::string data = "data";
+  put_le(data, w.data_length >= 0 ? uint64_t(w.data_length) : samples.size(), 4);
+  data += samples;
+  const std::string body = "WAVE" + w.before_fmt + riff_chunk("fmt ", fmt) + w.before_data + data;
+  std::string file = "RIFF";
+  put_le(file, w.riff_size >= 0 ? uint64_t(w.riff_size) : body.size(), 4);
+  return file + body;
+}
+
+// The 2 KB beep.wav that crashed the program at its start (SIGFPE in SDL's
+// WAV reader): MS ADPCM whose header gives 0 bytes per block.
+inline std::string adpcm_wav_without_block_size() {
+  WavShape w;
+  w.format = 2;
+  w.bits = 4;
+  w.block = 0;
+  w.byte_rate = 11025;
+  put_le(w.fmt_extra, 32, 2);    // 32 more bytes:
+  put_le(w.fmt_extra, 1012, 2);  // samples per block,
+  put_le(w.fmt_extra, 7, 2);     // 7 coefficient pairs
+  w.fmt_extra += std::string(28, '\0');
+  w.data = std::string(1900, '\0');
+  return wav_file(w);
+}
+
 // 64 frames of 16-bit stereo silence at 22,050 Hz, as the bytes of a file.
-std::string wav_bytes();
+inline std::string wav_bytes() {
+  WavShape w;
+  w.channels = 2;
+  return wav_file(w);
+}
+
 void write_wav(const std::filesystem::path& path);
 
 }  // namespace valkore::testing
