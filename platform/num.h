@@ -16,10 +16,22 @@ struct Num {
   constexpr Num(double d) : v(static_cast<float>(d)) {}  // NOLINT: implicit by design
   constexpr operator double() const { return v; }        // NOLINT: implicit by design
 
-  constexpr Num& operator+=(double d) { v = static_cast<float>(static_cast<double>(v) + d); return *this; }
-  constexpr Num& operator-=(double d) { v = static_cast<float>(static_cast<double>(v) - d); return *this; }
-  constexpr Num& operator*=(double d) { v = static_cast<float>(static_cast<double>(v) * d); return *this; }
-  constexpr Num& operator/=(double d) { v = static_cast<float>(static_cast<double>(v) / d); return *this; }
+  constexpr Num& operator+=(double d) {
+    v = static_cast<float>(static_cast<double>(v) + d);
+    return *this;
+  }
+  constexpr Num& operator-=(double d) {
+    v = static_cast<float>(static_cast<double>(v) - d);
+    return *this;
+  }
+  constexpr Num& operator*=(double d) {
+    v = static_cast<float>(static_cast<double>(v) * d);
+    return *this;
+  }
+  constexpr Num& operator/=(double d) {
+    v = static_cast<float>(static_cast<double>(v) / d);
+    return *this;
+  }
 };
 
 // Integer conversion of a game value (slot index, handle, pixel coordinate):

@@ -100,8 +100,8 @@ int main(int argc, char** argv) {
   for (const auto& [key, b] : buckets) {
     if (b.frames == 0) continue;
     const double per_frame = b.seconds / b.frames;
-    std::printf("%-16s %5d %8d %9.0f %6.2f\n", section_name(static_cast<Section>(key.first)), key.second, b.frames,
-                1 / per_frame, per_frame / floor);
+    std::printf("%-16s %5d %8d %9.0f %6.2f\n", section_name(static_cast<Section>(key.first)), key.second,
+                b.frames, 1 / per_frame, per_frame / floor);
   }
   std::printf("%-16s %5s %8d %9.0f %6.2f\n", "all", "", frames, frames / total, total / frames / floor);
   std::printf("%-16s %5s %8s %9.0f %6.2f\n", "memory floor", "", "", 1 / floor, 1.0);

@@ -40,12 +40,12 @@ inline void write_input(const std::filesystem::path& path, const uint8_t* data, 
 
 // A broken property: printed, then the process aborts (libFuzzer saves the
 // input as a crash).
-#define FUZZ_CHECK(cond)                                                              \
-  do {                                                                                \
-    if (!(cond)) {                                                                    \
+#define FUZZ_CHECK(cond)                                                               \
+  do {                                                                                 \
+    if (!(cond)) {                                                                     \
       std::fprintf(stderr, "%s:%d: property broken: %s\n", __FILE__, __LINE__, #cond); \
-      std::abort();                                                                   \
-    }                                                                                 \
+      std::abort();                                                                    \
+    }                                                                                  \
   } while (0)
 
 }  // namespace valkore::fuzz

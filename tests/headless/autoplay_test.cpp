@@ -1,5 +1,7 @@
 // The autoplayer: its script plays back to the same game, and its landing
 // brings the ship down softly on the pad wherever the pad lies.
+#include "tools/autoplay/autoplay.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,7 +13,6 @@
 #include "game/state/state.h"
 #include "platform/headless/headless_host.h"
 #include "platform/platform.h"
-#include "tools/autoplay/autoplay.h"
 #include "tools/replay/replay.h"
 
 namespace valkore {

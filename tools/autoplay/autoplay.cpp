@@ -42,8 +42,10 @@ bool is_stage_section(Section s) {
     case Section::stage3_6_loop:
     case Section::stage4_loop:
     case Section::stage5_loop:
-    case Section::stage7_loop: return true;
-    default: return false;
+    case Section::stage7_loop:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -62,7 +64,8 @@ std::string single_values() {
 
 // The step of something seen in the last frame, or `fallback` when it has
 // just appeared (or jumped: a slot used again).
-void speed(bool was_active, double px, double py, double x, double y, double fallback_vy, double& vx, double& vy) {
+void speed(bool was_active, double px, double py, double x, double y, double fallback_vy, double& vx,
+           double& vy) {
   if (was_active && std::abs(x - px) < 8 && std::abs(y - py) < 8) {
     vx = x - px;
     vy = y - py;
@@ -98,7 +101,8 @@ int plan_move(const std::vector<Threat>& threats, int x0, double y0, int invulne
     for (int x = kMinX; x <= kMaxX; ++x) {
       if (bad[static_cast<size_t>(k) * kW + x]) continue;
       uint8_t best = 0;
-      for (int m = -1; m <= 1; ++m) best = std::max(best, depth[static_cast<size_t>(k + 1) * kW + clamp_x(x + m)]);
+      for (int m = -1; m <= 1; ++m)
+        best = std::max(best, depth[static_cast<size_t>(k + 1) * kW + clamp_x(x + m)]);
       depth[static_cast<size_t>(k) * kW + x] = static_cast<uint8_t>(best + 1);
     }
   }
@@ -144,7 +148,8 @@ int Player::stage_keys() {
     if (g.burst_active == 1) {
       for (int i = 1; i <= 10; ++i) {
         if (g.bullet_active.at(i) != 1) continue;
-        threats.push_back({g.bullet_x.at(i), g.bullet_y.at(i), g.bullet_dx.at(i), g.bullet_dy.at(i), -9, 11, -7, 7});
+        threats.push_back(
+            {g.bullet_x.at(i), g.bullet_y.at(i), g.bullet_dx.at(i), g.bullet_dy.at(i), -9, 11, -7, 7});
       }
     }
   }
@@ -178,7 +183,8 @@ int Player::stage_keys() {
     if (g.reactor_right_hits < 3) targets.push_back({203, 224, 40, 0, 3});
   }
   if ((stage == 1 || stage == 4) && g.saucer_state == 1) {
-    targets.push_back({300, g.saucer_x + 8.5, g.saucer_y + 6, saucer_.active ? g.saucer_x - saucer_.x : 0, 5});
+    targets.push_back(
+        {300, g.saucer_x + 8.5, g.saucer_y + 6, saucer_.active ? g.saucer_x - saucer_.x : 0, 5});
   }
   if (stage == 7 && g.boss_alive == 1 && g.stage_countdown == 0) {
     targets.push_back({400, g.fboss_x + 120, g.fboss_y + 90, fboss_.active ? g.fboss_x - fboss_.x : 0, 6});
@@ -345,7 +351,8 @@ Result play(long max_frames, const std::optional<replay::Start>& start, bool swe
           ++result.crashes;
         }
       }
-      if (next == Section::game_over) result.how = g.galaxy_clean == 1 ? "the galaxy clean" : "the last ship lost";
+      if (next == Section::game_over)
+        result.how = g.galaxy_clean == 1 ? "the galaxy clean" : "the last ship lost";
       if (started && next == Section::new_game) {
         result.game_ended = true;
         break;
@@ -375,9 +382,9 @@ Result play(long max_frames, const std::optional<replay::Start>& start, bool swe
     result.script = script.str();
     return result;
   }
-  script << "# A game played by valkore-autoplay: " << result.frames << " frames, to level " << result.highest_level
-         << " stage " << result.highest_stage << ", score " << result.score << ", " << result.ships_lost
-         << " ships lost, ended by " << result.how << ".\n";
+  script << "# A game played by valkore-autoplay: " << result.frames << " frames, to level "
+         << result.highest_level << " stage " << result.highest_stage << ", score " << result.score << ", "
+         << result.ships_lost << " ships lost, ended by " << result.how << ".\n";
   script << "frames " << result.frames << "\n" << lines.str();
   script << "at " << result.frames << " dump score lives level stage galaxy_clean hof_score hof_rank\n";
   result.script = script.str();

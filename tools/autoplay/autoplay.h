@@ -48,7 +48,7 @@ struct Result {
   std::string script;  // the replay script of the game
   long frames = 0;     // frames presented
   bool game_ended = false;
-  std::string how;    // what ended the run
+  std::string how;  // what ended the run
   double score = 0;
   int highest_level = 0, highest_stage = 0;  // the furthest point reached
   int ships_lost = 0, landings = 0, crashes = 0;

@@ -56,10 +56,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "valkore-autoplay: cannot write %s\n", out);
       return 1;
     }
-    std::printf("%ld frames, level %d stage %d reached, score %.9g, %d ships lost, %d landings, %d crashes; "
-                "ended by %s\n",
-                r.frames, r.highest_level, r.highest_stage, r.score, r.ships_lost, r.landings, r.crashes,
-                r.how.c_str());
+    std::printf(
+        "%ld frames, level %d stage %d reached, score %.9g, %d ships lost, %d landings, %d crashes; "
+        "ended by %s\n",
+        r.frames, r.highest_level, r.highest_stage, r.score, r.ships_lost, r.landings, r.crashes,
+        r.how.c_str());
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "valkore-autoplay: %s\n", e.what());

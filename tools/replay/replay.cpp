@@ -33,12 +33,18 @@ std::optional<int> key_from_name(const std::string& name) {
 
 std::string key_name(int code) {
   switch (code) {
-    case kKeyLeft: return "left";
-    case kKeyRight: return "right";
-    case kKeySpace: return "space";
-    case kKeyEsc: return "esc";
-    case kPauseKey: return "pause";
-    default: return std::string(1, static_cast<char>(code));
+    case kKeyLeft:
+      return "left";
+    case kKeyRight:
+      return "right";
+    case kKeySpace:
+      return "space";
+    case kKeyEsc:
+      return "esc";
+    case kPauseKey:
+      return "pause";
+    default:
+      return std::string(1, static_cast<char>(code));
   }
 }
 
@@ -66,7 +72,8 @@ std::string rest_after(const std::string& line, int words) {
 }
 
 std::optional<long> parse_count(const std::string& s) {
-  if (s.empty() || s.size() > 12 || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+  if (s.empty() || s.size() > 12 ||
+      !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return std::nullopt;
   }
   return std::stol(s);
@@ -167,7 +174,8 @@ RunRoot::RunRoot(const fs::path& root) {
   }
   std::string pattern = (fs::temp_directory_path() / "valkore-replay-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) {
-    throw fs::filesystem_error("cannot make a temporary folder", std::error_code(errno, std::generic_category()));
+    throw fs::filesystem_error("cannot make a temporary folder",
+                               std::error_code(errno, std::generic_category()));
   }
   path_ = pattern;
   temporary_ = true;
@@ -230,7 +238,8 @@ bool write_png_rows(std::FILE* fp, int width, int height, const uint8_t* pixels)
   }
   png_init_io(png, fp);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   png_color colors[256];
   const Palette& palette = vga_palette();
   for (int i = 0; i < 256; ++i) colors[i] = {palette[i].r, palette[i].g, palette[i].b};
@@ -314,7 +323,8 @@ double memory_floor_seconds(int frames) {
       // Keep every fill: the buffers count as read here.
       asm volatile("" : : "r"(image.data()), "r"(surface.data()) : "memory");
     }
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 1000);
+    best = std::min(best,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 1000);
   }
   return best * frames;
 }
@@ -362,7 +372,9 @@ int run_script(const Script& script, const Options& options) {
         case Action::Kind::release:
           if (a->key != kPauseKey) host.release(a->key);
           break;
-        case Action::Kind::type: host.type(a->text); break;
+        case Action::Kind::type:
+          host.type(a->text);
+          break;
         case Action::Kind::shot:
           if (!write_png(a->text, screen_image())) {
             std::fprintf(stderr, "valkore-replay: cannot write %s\n", a->text.c_str());
