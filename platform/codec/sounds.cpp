@@ -69,11 +69,11 @@ std::optional<std::string> read_sound(const std::string& path) {
 bool sound_decodes(const std::string& path) {
   const std::optional<std::string> bytes = read_sound(path);
   if (!bytes) return false;
-  SDL_AudioSpec spec;
+  SDL_AudioSpec format;
   Uint8* buffer = nullptr;
   Uint32 length = 0;
   SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
-  if (!rw || !SDL_LoadWAV_RW(rw, 1, &spec, &buffer, &length)) return false;
+  if (!rw || !SDL_LoadWAV_RW(rw, 1, &format, &buffer, &length)) return false;
   SDL_FreeWAV(buffer);
   return true;
 }

@@ -58,14 +58,14 @@ std::string file_of(std::string_view field) {
 }
 
 struct Wav {
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec format{};
   std::vector<int16_t> s;
 };
 
 bool load(const std::string& name, Wav& w) {
   Uint8* buf = nullptr;
   Uint32 len = 0;
-  if (!SDL_LoadWAV((kData / name).string().c_str(), &w.spec, &buf, &len)) return false;
+  if (!SDL_LoadWAV((kData / name).string().c_str(), &w.format, &buf, &len)) return false;
   w.s.resize(len / 2);
   std::copy(buf, buf + (len / 2) * 2, reinterpret_cast<Uint8*>(w.s.data()));
   SDL_FreeWAV(buf);
@@ -94,9 +94,9 @@ TEST(Sounds, EveryWavLoadsAs22050Hz16BitWithALengthForItsUse) {
     SCOPED_TRACE(std::string(e.field));
     Wav w;
     ASSERT_TRUE(load(file_of(e.field), w)) << SDL_GetError();
-    EXPECT_EQ(w.spec.freq, 22050);
-    EXPECT_EQ(w.spec.format, AUDIO_S16LSB);
-    EXPECT_EQ(w.spec.channels, 1);
+    EXPECT_EQ(w.format.freq, 22050);
+    EXPECT_EQ(w.format.format, AUDIO_S16LSB);
+    EXPECT_EQ(w.format.channels, 1);
     const double seconds = static_cast<double>(w.s.size()) / 22050;
     EXPECT_GE(seconds, e.min_s);
     EXPECT_LE(seconds, e.max_s);
