@@ -715,6 +715,9 @@ TEST_P(StopTest, EndsWithinASecond) {
     focus_game();
     alt_enter();
     ASSERT_TRUE(wait_for_window_width(320));
+    // The window has its size before the switch is over: a close sent in
+    // the middle of SDL's mode change can be lost, so let it finish.
+    std::this_thread::sleep_for(300ms);
   }
   if (c.state == State::attract || c.state == State::stage || c.state == State::paused) {
     ASSERT_TRUE(wait_for_attract());
