@@ -365,6 +365,17 @@ class ProgramTest : public ::testing::Test {
     return true;
   }
   void alt_enter() { xdotool({"key", "alt+Return"}); }
+  // Alt+Enter until the window is `width` wide: with no window manager the
+  // focus the last switch moved can take one press (seen now and then
+  // under load). For tests of what the switch shows, not of the keys.
+  bool switch_display_to(int width) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      focus_game();
+      alt_enter();
+      if (wait_for_window_width(width, 3s)) return true;
+    }
+    return false;
+  }
   // A picture that is no check screen (nor black).
   bool wait_for_attract(std::chrono::milliseconds timeout = 12s) {
     const Reference& ref = reference();
@@ -618,9 +629,7 @@ TEST_F(ProgramTest, BoxesBeforeTheFirstFrameAreReadableFullScreenAndAfterAltEnte
   ASSERT_TRUE(wait_shown(box_picture(boxes[0]))) << "not readable in the window";
   tap("y");
   ASSERT_TRUE(wait_shown(box_picture(boxes[1]))) << "the second box is not readable in the window";
-  focus_game();
-  alt_enter();
-  ASSERT_TRUE(wait_for_window_width(1024));
+  ASSERT_TRUE(switch_display_to(1024));
   ASSERT_TRUE(wait_shown(box_picture(boxes[1]))) << "not readable full screen again";
   tap("Return");
   EXPECT_TRUE(wait_shown(box_picture(boxes[2])));
