@@ -1,104 +1,44 @@
 #include "game/sections.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/platform.h"
 
 namespace valkore {
 
+namespace {
+
+// Only a cast makes a Section that the list lacks: a fault of the program,
+// never of the player. Carrying on in some other section would hide it.
+[[noreturn]] void impossible_section(Section s) {
+  std::fprintf(stderr, "valkore: no section %d\n", static_cast<int>(s));
+  std::abort();
+}
+
+}  // namespace
+
 const char* section_name(Section s) {
   switch (s) {
-    case Section::screen_setup:
-      return "screen_setup";
-    case Section::load_pictures:
-      return "load_pictures";
-    case Section::hof_load:
-      return "hof_load";
-    case Section::load_sounds:
-      return "load_sounds";
-    case Section::boot_screen:
-      return "boot_screen";
-    case Section::new_game:
-      return "new_game";
-    case Section::attract_loop:
-      return "attract_loop";
-    case Section::takeoff_start:
-      return "takeoff_start";
-    case Section::takeoff_loop:
-      return "takeoff_loop";
-    case Section::stage_setup:
-      return "stage_setup";
-    case Section::stage_dispatch:
-      return "stage_dispatch";
-    case Section::stage1_loop:
-      return "stage1_loop";
-    case Section::stage2_loop:
-      return "stage2_loop";
-    case Section::stage3_6_loop:
-      return "stage3_6_loop";
-    case Section::stage4_loop:
-      return "stage4_loop";
-    case Section::stage5_loop:
-      return "stage5_loop";
-    case Section::stage7_loop:
-      return "stage7_loop";
-    case Section::landing_start:
-      return "landing_start";
-    case Section::landing_loop:
-      return "landing_loop";
-    case Section::game_over:
-      return "game_over";
-    case Section::end_screen_loop:
-      return "end_screen_loop";
+#define SECTION(name) \
+  case Section::name: \
+    return #name;
+#include "game/sections.def"
+#undef SECTION
   }
-  return "?";
+  impossible_section(s);
 }
 
 Section run_section(Section s) {
   statement();  // the head of every section and frame is a statement boundary
   switch (s) {
-    case Section::screen_setup:
-      return screen_setup();
-    case Section::load_pictures:
-      return load_pictures();
-    case Section::hof_load:
-      return hof_load();
-    case Section::load_sounds:
-      return load_sounds();
-    case Section::boot_screen:
-      return boot_screen();
-    case Section::new_game:
-      return new_game();
-    case Section::attract_loop:
-      return attract_loop();
-    case Section::takeoff_start:
-      return takeoff_start();
-    case Section::takeoff_loop:
-      return takeoff_loop();
-    case Section::stage_setup:
-      return stage_setup();
-    case Section::stage_dispatch:
-      return stage_dispatch();
-    case Section::stage1_loop:
-      return stage1_loop();
-    case Section::stage2_loop:
-      return stage2_loop();
-    case Section::stage3_6_loop:
-      return stage3_6_loop();
-    case Section::stage4_loop:
-      return stage4_loop();
-    case Section::stage5_loop:
-      return stage5_loop();
-    case Section::stage7_loop:
-      return stage7_loop();
-    case Section::landing_start:
-      return landing_start();
-    case Section::landing_loop:
-      return landing_loop();
-    case Section::game_over:
-      return game_over();
-    case Section::end_screen_loop:
-      return end_screen_loop();
+#define SECTION(name) \
+  case Section::name: \
+    return name();
+#include "game/sections.def"
+#undef SECTION
   }
-  return Section::stage1_loop;
+  impossible_section(s);
 }
 
 void run_game() {

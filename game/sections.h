@@ -6,62 +6,29 @@
 
 namespace valkore {
 
+// The sections, from the one list in sections.def.
 enum class Section {
-  screen_setup,
-  load_pictures,
-  hof_load,
-  load_sounds,
-  boot_screen,
-  new_game,
-  attract_loop,
-  takeoff_start,
-  takeoff_loop,
-  stage_setup,
-  stage_dispatch,
-  stage1_loop,
-  stage2_loop,
-  stage3_6_loop,
-  stage4_loop,
-  stage5_loop,
-  stage7_loop,
-  landing_start,
-  landing_loop,
-  game_over,
-  end_screen_loop,
+#define SECTION(name) name,
+#include "game/sections.def"
+#undef SECTION
 };
 
+// The section's name as the code writes it. A value that is no section
+// (only a cast can make one) ends the program with a message on stderr.
 const char* section_name(Section s);
 
-// Runs one section (one frame of a frame loop) and returns the next.
+// Runs one section (one frame of a frame loop) and returns the next. A value
+// that is no section ends the program with a message on stderr.
 Section run_section(Section s);
 
 // The game thread's whole work: runs the sections from `screen_setup` until
 // the stop of the program is requested (GameStop), then returns.
 void run_game();
 
-// game/flow
-Section screen_setup();
-Section load_pictures();
-Section hof_load();
-Section load_sounds();
-Section boot_screen();
-Section new_game();
-Section attract_loop();
-Section takeoff_start();
-Section takeoff_loop();
-Section game_over();
-Section end_screen_loop();
-
-// game/stages
-Section stage_setup();
-Section stage_dispatch();
-Section stage1_loop();
-Section stage2_loop();
-Section stage3_6_loop();
-Section stage4_loop();
-Section stage5_loop();
-Section stage7_loop();
-Section landing_start();
-Section landing_loop();
+// One function per section, each in the unit of its part of the game
+// (game/flow, game/stages).
+#define SECTION(name) Section name();
+#include "game/sections.def"
+#undef SECTION
 
 }  // namespace valkore
