@@ -6,7 +6,7 @@
 // under the sanitizers, and resident memory stays flat after the first game.
 //
 // VALKORE_SOAK_FRAMES sets the number of frames (default 200,000, a few
-// seconds, a little more under the sanitizers); the README gives the
+// seconds, a little more under the sanitizers); docs/performance.md gives the
 // command for a million.
 #include <gtest/gtest.h>
 #include <unistd.h>
