@@ -62,8 +62,6 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // megabytes leave room many times over for the blanks, empty lines and words
 // of any file edited by hand, and read in a few milliseconds.
 constexpr size_t kReadLimit = size_t{4} << 20;
-// Read in pieces of this size, so that a small file costs only its own size.
-constexpr size_t kReadPiece = size_t{64} << 10;
 
 struct OpenFile {
   enum class Kind { closed, reading, writing };
@@ -335,12 +333,16 @@ void open_for_reading(OpenFile& f, const std::string& path, const Loc& loc) {
     raise_error(kErrFileNotFound, loc);
     return;
   }
-  // One byte past the bound tells whether the file goes on.
-  std::string content;
-  content.reserve(std::min(static_cast<size_t>(std::max<off_t>(st.st_size, 0)), kReadLimit) + 1);
+  // The file as long as its size says, and one byte more: a byte past the
+  // bound tells that the file goes on. (A file that grows meanwhile, or one
+  // that gives no size, grows the buffer up to the bound.)
+  std::string content(std::min(static_cast<size_t>(std::max<off_t>(st.st_size, 0)), kReadLimit) + 1, '\0');
   size_t got = 0;
-  while (got <= kReadLimit) {
-    content.resize(got + std::min(kReadPiece, kReadLimit + 1 - got));
+  for (;;) {
+    if (got == content.size()) {
+      if (got > kReadLimit) break;
+      content.resize(std::min(2 * got, kReadLimit + 1));
+    }
     const ssize_t n = ::read(fd, content.data() + got, content.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
