@@ -2,7 +2,13 @@
 //
 // Reading takes only a regular file, opened so that it never waits (a FIFO),
 // and only its first kReadLimit bytes (a device or a huge file behind the
-// name costs nothing).
+// name costs nothing). A field that the bound cuts, its end not read, is
+// input past the end, as every field after it: the bound never makes a
+// number of part of one.
+//
+// An open for writing refuses a file that cannot be saved: an existing one
+// that is no regular file or that the player cannot write, or, where there
+// is none, a folder the player cannot make it in.
 //
 // A save (the open for writing, its writes, its close) keeps what is written
 // in memory and touches the disk only at the close, in one go with no
@@ -15,10 +21,12 @@
 //   final target of a symbolic link, which stays a link), given the old
 //   file's owner, group and mode, made durable, and renamed over the target;
 // - where no such file can be made, given the owner, or renamed into place,
-//   the new content is written over the old one without emptying the file
-//   first, then the file is cut to the new length and made durable. A kill
-//   between that write and the cut leaves the new lines followed by the rest
-//   of the old file, which the reader, done after ten fields, never reaches.
+//   and for a file with other names (hard links), which a rename would part
+//   from this one, the new content is written over the old one without
+//   emptying the file first, then the file is cut to the new length and made
+//   durable. A kill between that write and the cut leaves the new lines
+//   followed by the rest of the old file, which the reader, done after ten
+//   fields, never reaches.
 // A full disk is error 61 and leaves the old file whole.
 #include "platform/core/text_files.h"
 
@@ -27,6 +35,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -50,15 +59,16 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Ten fields in the written form take at most 160 bytes (16 a line). Four
-// kilobytes leave room many times over for the blanks, empty lines and words
-// of a file edited by hand; what lies beyond reads as the end of the file.
-constexpr size_t kReadLimit = 4096;
+// megabytes leave room many times over for the blanks, empty lines and words
+// of any file edited by hand, and read in a few milliseconds.
+constexpr size_t kReadLimit = size_t{4} << 20;
 
 struct OpenFile {
   enum class Kind { closed, reading, writing };
   Kind kind = Kind::closed;
   std::string content;  // reading: the bytes read; writing: the bytes written
   size_t pos = 0;       // reading: where the next field starts
+  bool cut = false;     // reading: the file goes on past the content
   std::string path;     // writing: the file to save to
 };
 
@@ -294,6 +304,8 @@ int save(const std::string& path, const std::string& bytes) {
   remove_leftovers(folder_of(target), name_of(target), exists ? &old : nullptr);
   if (exists && !S_ISREG(old.st_mode)) return kErrPermission;
   const mode_t mode = exists ? (old.st_mode & 07777) : new_file_mode();
+  // A rename would leave the file's other names (hard links) the old table.
+  if (exists && old.st_nlink > 1) return write_in_place(target, bytes, true, mode);
   const int result = replace(target, bytes, exists ? &old : nullptr, mode);
   return result == kWriteInPlace ? write_in_place(target, bytes, exists, mode) : result;
 }
@@ -321,17 +333,25 @@ void open_for_reading(OpenFile& f, const std::string& path, const Loc& loc) {
     raise_error(kErrFileNotFound, loc);
     return;
   }
-  std::string content(kReadLimit, '\0');
+  // The file as long as its size says, and one byte more: a byte past the
+  // bound tells that the file goes on. (A file that grows meanwhile, or one
+  // that gives no size, grows the buffer up to the bound.)
+  std::string content(std::min(static_cast<size_t>(std::max<off_t>(st.st_size, 0)), kReadLimit) + 1, '\0');
   size_t got = 0;
-  while (got < kReadLimit) {
-    const ssize_t n = ::read(fd, content.data() + got, kReadLimit - got);
+  for (;;) {
+    if (got == content.size()) {
+      if (got > kReadLimit) break;
+      content.resize(std::min(2 * got, kReadLimit + 1));
+    }
+    const ssize_t n = ::read(fd, content.data() + got, content.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += static_cast<size_t>(n);
   }
   ::close(fd);
-  content.resize(got);
   f.kind = OpenFile::Kind::reading;
+  f.cut = got > kReadLimit;
+  content.resize(std::min(got, kReadLimit));
   f.content = std::move(content);
   f.pos = 0;
 }
@@ -344,13 +364,27 @@ void open_for_writing(OpenFile& f, const std::string& path, const Loc& loc) {
     raise_error(kErrPathNotFound, loc);
     return;
   }
-  // Only a regular file is saved over. A read-only file is refused, also
-  // where the folder would let a replace through (and whoever may write
-  // anything anyway).
-  if (::stat(path.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || ::access(path.c_str(), W_OK) != 0 ||
-                                         (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)) {
-    raise_error(kErrPermission, loc);
-    return;
+  if (::stat(path.c_str(), &st) == 0) {
+    // Only a regular file is saved over. A read-only file is refused, also
+    // where the folder would let a replace through (and whoever may write
+    // anything anyway).
+    if (!S_ISREG(st.st_mode) || ::access(path.c_str(), W_OK) != 0 ||
+        (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+      raise_error(kErrPermission, loc);
+      return;
+    }
+  } else {
+    // No file: the save makes it in its folder (a dangling link's target's),
+    // which the player must be able to write (a read-only mount: EROFS).
+    const std::string target_dir = folder_of(resolve_links(path));
+    if (::stat(target_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      raise_error(kErrPathNotFound, loc);
+      return;
+    }
+    if (::access(target_dir.c_str(), W_OK | X_OK) != 0) {
+      raise_error(error_for(errno), loc);
+      return;
+    }
   }
   f.kind = OpenFile::Kind::writing;
   f.path = path;
@@ -361,8 +395,9 @@ void open_for_writing(OpenFile& f, const std::string& path, const Loc& loc) {
 // read in single precision, then the rest of the field up to and including
 // one comma or line end, where a blank followed by another character ends
 // the field before that character. `pos` moves past the field. False when
-// only blanks remain (past the end).
-bool read_number_field(std::string_view text, size_t& pos, float& value) {
+// only blanks remain (past the end), or when the field runs to the end of a
+// `cut` text, its end unread.
+bool read_number_field(std::string_view text, bool cut, size_t& pos, float& value) {
   const size_t end = text.size();
   while (pos < end && is_blank(text[pos])) ++pos;
   if (pos >= end) return false;
@@ -388,9 +423,10 @@ bool read_number_field(std::string_view text, size_t& pos, float& value) {
         p = q;
       }
     }
+    pos = p;
+    if (cut && p >= end) return false;  // digits to the bound: no copy of them made
     const std::string number(text.substr(start, p - start));
     value = std::strtof(number.c_str(), nullptr);
-    pos = p;
   }
 
   // The rest of the field, up to and including one comma or line end.
@@ -414,7 +450,7 @@ bool read_number_field(std::string_view text, size_t& pos, float& value) {
     }
     ++pos;
   }
-  return true;
+  return !cut;
 }
 
 }  // namespace
@@ -492,7 +528,7 @@ Num read_number_from_file(Num file_number, const Loc loc) try {
     return 0;
   }
   float value = 0.0f;
-  if (!read_number_field(f->content, f->pos, value)) {
+  if (!read_number_field(f->content, f->cut, f->pos, value)) {
     raise_error(kErrPastEnd, loc);
     return 0;
   }

@@ -1,6 +1,6 @@
 // Text files: number fields read back, the written form, the errors of a
 // missing file, a missing folder and a read-only file, what is read (a
-// regular file, its first 4 KB), and the save that replaces its file in one
+// regular file, its first 4 MB), and the save that replaces its file in one
 // step, with the boxes of its failures.
 #include "platform/core/text_files.h"
 
@@ -149,8 +149,11 @@ TEST_F(TextFiles, OpenForWritingFailsThenEveryWriteIs52) {
     std::string path;
     int error;
   };
+  // A link to a file in a missing folder: no folder to make it in.
+  fs::create_symlink("no-such-folder/hof.txt", dir_ / "dangling");
   const std::vector<Case> cases = {
       {path("no-such-folder/score.txt"), kErrPathNotFound},
+      {path("dangling"), kErrPathNotFound},
       {path("locked.txt"), kErrPermission},
   };
   for (const Case& c : cases) {
@@ -167,7 +170,7 @@ TEST_F(TextFiles, OpenForWritingFailsThenEveryWriteIs52) {
   EXPECT_EQ(get("locked.txt"), " 1 \r\n");
   EXPECT_EQ(fs::status(dir_ / "locked.txt").permissions(), fs::perms::owner_read | fs::perms::group_read);
   EXPECT_FALSE(fs::exists(dir_ / "no-such-folder"));
-  EXPECT_EQ(entries(), (std::vector<std::string>{"locked.txt"}));
+  EXPECT_EQ(entries(), (std::vector<std::string>{"dangling", "locked.txt"}));
 }
 
 TEST_F(TextFiles, SaveReplacesTheFileInOneStepAtClose) {
@@ -229,7 +232,7 @@ TEST_F(TextFiles, BadFileNumbersAre52) {
   EXPECT_EQ(box_numbers(), (std::vector<int>{kErrBadFile, kErrBadFile, kErrBadFile, kErrBadFile}));
 }
 
-TEST_F(TextFiles, OnlyARegularFileIsReadAndOnlyItsFirst4KB) {
+TEST_F(TextFiles, OnlyARegularFileIsRead) {
   ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0644), 0);
   fs::create_directory(dir_ / "folder");
   fs::create_symlink("/dev/zero", dir_ / "zero");
@@ -244,12 +247,44 @@ TEST_F(TextFiles, OnlyARegularFileIsReadAndOnlyItsFirst4KB) {
     EXPECT_EQ(host.boxes()[0].line, open_line) << name;
     EXPECT_EQ(host.boxes()[1].number, kErrBadFile) << name;
   }
-  platform_start(&host_);
-  // A field that starts before the 4096th byte is cut there; one after it
-  // is past the end.
-  const std::string first = std::string(4090, ' ') + "123456";
-  EXPECT_EQ(read_all(first + "789\r\n 5 \r\n", 2), (std::vector<double>{123456, 0}));
-  EXPECT_EQ(box_numbers(), (std::vector<int>{kErrPastEnd}));
+}
+
+// Only the first 4 MB of a file are read. A field whose end lies past them
+// is input past the end, never the number its first part makes; a field
+// that ends within them reads whole.
+TEST_F(TextFiles, OnlyTheFirst4MBAreReadAndAFieldTheyCutIsPastTheEnd) {
+  constexpr size_t kBound = size_t{4} << 20;
+  const auto blanks = [](size_t n) { return std::string(n, ' '); };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<double> values;
+    size_t boxes;  // 62s, from the first read
+  };
+  const std::vector<Case> cases = {
+      {"a field ends at the bound, the next past it", blanks(kBound - 7) + "12345\r\n 5 \r\n", {12345, 0}, 1},
+      {"a CR at the bound, its LF past it", blanks(kBound - 6) + "12345\r\n 5 \r\n", {12345, 0}, 1},
+      {"the digits cut", blanks(kBound - 3) + "12345\r\n 5 \r\n", {0, 0}, 2},
+      {"the digits cut by one", blanks(kBound - 5) + "123456\r\n", {0}, 1},
+      {"the blank after the number cut", blanks(kBound - 6) + "12345 \r\n", {0}, 1},
+      {"an exponent cut", blanks(kBound - 4) + "12E+30\r\n", {0}, 1},
+      {"a word cut", std::string(kBound - 3, 'x') + "xxx\r\n 5 \r\n", {0, 0}, 2},
+      {"blanks past the bound", blanks(kBound + 10) + " 7 \r\n", {0}, 1},
+      {"the file ends at the bound, no line end", blanks(kBound - 5) + "12345", {12345, 0}, 1},
+      {"a megabyte of blanks before the fields",
+       blanks(size_t{1} << 20) + " 1000 \r\n 900 \r\n",
+       {1000, 900},
+       0},
+      {"a 5000-character word", std::string(5000, 'w') + "\r\n 900 \r\n", {0, 900}, 0},
+  };
+  for (const Case& c : cases) {
+    HeadlessHost host;
+    platform_start(&host);
+    EXPECT_EQ(read_all(c.bytes, static_cast<int>(c.values.size())), c.values) << c.what;
+    std::vector<int> numbers;
+    for (const auto& b : host.boxes()) numbers.push_back(b.number);
+    EXPECT_EQ(numbers, std::vector<int>(c.boxes, kErrPastEnd)) << c.what;
+  }
 }
 
 // Each failure of the save through the fault seam: its box at the close's

@@ -159,6 +159,8 @@ std::vector<ScoreCase> score_cases() {
   std::mt19937 rng(7);
   for (char& c : garbage) c = static_cast<char>(rng());
   const std::string tail = "\r\n 2 \r\n 3 \r\n 4 \r\n 5 \r\n 6 \r\n 7 \r\n 8 \r\n 9 \r\n 10 \r\n";
+  const std::string ten = " 1 " + tail;
+  constexpr size_t kBound = size_t{4} << 20;
   return {
       {"empty", "", std::vector<double>(10, 0), std::vector<int>(10, kErrPastEnd)},
       {"words", "one\r\ntwo\r\nthree four\r\n", std::vector<double>(10, 0), std::vector<int>(6, kErrPastEnd)},
@@ -174,13 +176,36 @@ std::vector<ScoreCase> score_cases() {
       {"nan", "nan\r\nNaN\r\n" + tail.substr(2), {0, 0, 2, 3, 4, 5, 6, 7, 8, 9}, {}},
       {"10,000 lines", many, {10000, 9999, 9998, 9997, 9996, 9995, 9994, 9993, 9992, 9991}, {}},
       {"binary garbage", garbage, {}, {}},
-      // Only the first 4 KB of a file are read: the line is its only field.
       {"a megabyte of digits on one line",
        std::string(1 << 20, '9') + tail,
-       {inf, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-       std::vector<int>(9, kErrPastEnd)},
-      {"a megabyte of letters on one line", std::string(1 << 20, 'x') + tail, std::vector<double>(10, 0),
-       std::vector<int>(9, kErrPastEnd)},
+       {inf, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+       {}},
+      {"a megabyte of letters on one line",
+       std::string(1 << 20, 'x') + tail,
+       {0, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+       {}},
+      {"4093 blanks, then a number",
+       std::string(4093, ' ') + "12345" + tail,
+       {12345, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+       {}},
+      {"a megabyte of blanks before ten lines",
+       std::string(1 << 20, ' ') + ten,
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+       {}},
+      {"a 5000-letter word before nine lines",
+       std::string(5000, 'w') + tail,
+       {0, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+       {}},
+      // Only the first 4 MB are read. A field that they cut is past the end,
+      // not the number its first digits make.
+      {"a number that the bound cuts", std::string(kBound - 3, ' ') + "12345" + tail,
+       std::vector<double>(10, 0), std::vector<int>(10, kErrPastEnd)},
+      {"ten lines past the bound", std::string(kBound + 100, ' ') + ten, std::vector<double>(10, 0),
+       std::vector<int>(10, kErrPastEnd)},
+      {"three lines, then letters past the bound",
+       " 1 \r\n 2 \r\n 3 \r\n" + std::string(kBound, 'x') + tail,
+       {1, 2, 3, 0, 0, 0, 0, 0, 0, 0},
+       std::vector<int>(7, kErrPastEnd)},
   };
 }
 
@@ -188,6 +213,9 @@ std::vector<ScoreCase> score_cases() {
 // head-up display, and a whole game is played and ranked against them; the
 // file is then rewritten in the written form and read back the same.
 TEST_F(BadData, StrangeHallOfFameFiles) {
+  const int read_line =
+      source_line("game/flow/hall_of_fame.cpp", "Section hof_load()", "read_number_from_file(");
+  ASSERT_GT(read_line, 0);
   for (const ScoreCase& c : score_cases()) {
     SCOPED_TRACE(c.name);
     write_file(folder_.data() / "score.txt", c.content);
@@ -210,6 +238,11 @@ TEST_F(BadData, StrangeHallOfFameFiles) {
       EXPECT_EQ(at_start, c.boxes);
     }
     for (int n : at_start) EXPECT_EQ(n, kErrPastEnd);
+    for (const auto& b : host.boxes()) {
+      if (b.number == kErrPastEnd) {
+        EXPECT_EQ(b.line, read_line);
+      }
+    }
     EXPECT_EQ(stats.games, 1);
     EXPECT_LT(stats.frames, o.max_frames);  // back at the attract pages after the game
 

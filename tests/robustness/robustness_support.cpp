@@ -33,6 +33,26 @@ std::vector<int> box_numbers(const HeadlessHost& host, size_t from) {
   return out;
 }
 
+std::vector<int> box_lines(const HeadlessHost& host, size_t from) {
+  std::vector<int> out;
+  for (size_t k = from; k < host.boxes().size(); ++k) out.push_back(host.boxes()[k].line);
+  return out;
+}
+
+int source_line(const std::string& file, std::string_view after, std::string_view text) {
+  std::ifstream in(fs::path(VALKORE_SOURCE_DIR) / file);
+  std::string line;
+  bool found_after = false;
+  for (int number = 1; std::getline(in, line); ++number) {
+    if (!found_after) {
+      found_after = line.find(after) != std::string::npos;
+    } else if (line.find(text) != std::string::npos) {
+      return number;
+    }
+  }
+  return 0;
+}
+
 // --- the random player ---------------------------------------------------------
 
 PlayStats play(HeadlessHost& host, const PlayOptions& o) {

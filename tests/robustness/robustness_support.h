@@ -29,6 +29,12 @@ class Watchdog {
 };
 
 std::vector<int> box_numbers(const HeadlessHost& host, size_t from = 0);
+std::vector<int> box_lines(const HeadlessHost& host, size_t from = 0);
+
+// The line of the game's source `file` (from the source tree) that first
+// holds `text` after the line that holds `after`: where a statement stands,
+// for the line of its box. 0 when there is none.
+int source_line(const std::string& file, std::string_view after, std::string_view text);
 
 // Plays the real game from screen_setup, one section at a time, on `host`.
 // Keys are drawn from a seeded generator after each presented frame (over

@@ -2,8 +2,8 @@
 // the core's fault seam: killed (SIGKILL, in a forked child) before each
 // step, and stopped (the host's stop requested) at each step, on the main
 // path and in place. Afterwards score.txt is, byte for byte, the old hall of
-// fame or the new one; a stop waits until the save is done; the next save
-// removes what a killed one left.
+// fame or the new one (under each of its names, for a file with two); a stop
+// waits until the save is done; the next save removes what a killed one left.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -48,6 +48,7 @@ struct Scenario {
   std::optional<SaveStep> fails;   // the step that fails, and how
   int error = 0;
   std::vector<SaveStep> steps;  // the steps the save takes, in order
+  bool hard_link = false;       // the old file has a second name beside it
 };
 
 std::vector<Scenario> scenarios() {
@@ -90,6 +91,14 @@ std::vector<Scenario> scenarios() {
        EBUSY,
        {S::make_temp, S::set_mode, S::write, S::sync, S::close, S::rename, S::open_in_place,
         S::write_in_place, S::cut, S::sync_in_place, S::close_in_place}},
+      {"in place: a second hard link, the old content longer",
+       kLongOld,
+       false,
+       false,
+       std::nullopt,
+       0,
+       {S::open_in_place, S::write_in_place, S::cut, S::sync_in_place, S::close_in_place},
+       true},
       {"in place: the owner cannot be given",
        kShortOld,
        true,
@@ -110,10 +119,12 @@ class SaveFaults : public ::testing::Test {
   void TearDown() override { core::set_save_fault({}); }
 
   fs::path file() const { return folder_.data() / "score.txt"; }
+  fs::path other_name() const { return folder_.data() / "other.txt"; }
 
   // The old file as the scenario has it; no temporary files but its leftover.
   void prepare(const Scenario& sc) {
     fs::remove(file());
+    fs::remove(other_name());
     for (const std::string& name : temp_files(folder_.data())) fs::remove(folder_.data() / name);
     if (sc.old) {
       write_file(file(), *sc.old);
@@ -123,6 +134,17 @@ class SaveFaults : public ::testing::Test {
       }
     }
     if (sc.leftover) write_file(folder_.data() / ".score.txt.Left01", " 1 \r\n");
+    if (sc.hard_link) fs::create_hard_link(file(), other_name());
+  }
+
+  // A file with two names stays one: both names see the same bytes.
+  void expect_one_file(const Scenario& sc, const std::string& when) {
+    if (!sc.hard_link) return;
+    struct stat st, other;
+    ASSERT_EQ(::stat(file().c_str(), &st), 0) << when;
+    ASSERT_EQ(::stat(other_name().c_str(), &other), 0) << when;
+    EXPECT_EQ(st.st_ino, other.st_ino) << when;
+    EXPECT_EQ(st.st_nlink, 2u) << when;
   }
 
   // The game's save of the new table; `at_step` runs before each step with
@@ -191,6 +213,7 @@ TEST_F(SaveFaults, EachScenarioTakesItsStepsAndSavesTheNewTable) {
     EXPECT_TRUE(host.boxes().empty());
     EXPECT_TRUE(temp_files(folder_.data()).empty());
     expect_old_or_new(sc, "after the save");  // the owner kept
+    expect_one_file(sc, "after the save");
   }
 }
 
@@ -237,6 +260,7 @@ TEST_F(SaveFaults, KilledAtEachStepTheFileIsOldOrNew) {
       } else {
         expect_old_or_new(sc, when);
       }
+      expect_one_file(sc, when);
       const bool temp_left = temp_made && k > made && k <= temp_gone;
       if (temp_left) {
         EXPECT_FALSE(temp_files(folder_.data()).empty()) << when;

@@ -43,6 +43,7 @@ GameResult play_one_game() {
   r.start_boxes = box_numbers(host);
   r.start_boxes.resize(stats.boxes_at_boot);
   r.save_boxes = box_numbers(host, stats.boxes_at_boot);
+  r.save_lines = box_lines(host, stats.boxes_at_boot);
   r.table = written_form(table_in_memory());
   r.games = stats.games;
   r.back_at_attract = !stats.stopped && stats.frames < o.max_frames;
@@ -70,6 +71,7 @@ std::string encode(const GameResult& r) {
   std::ostringstream out;
   put_numbers(out, r.start_boxes);
   put_numbers(out, r.save_boxes);
+  put_numbers(out, r.save_lines);
   out << r.games << ' ' << r.back_at_attract << ' ' << r.table.size() << '\n' << r.table;
   return out.str();
 }
@@ -79,6 +81,7 @@ GameResult decode(const std::string& text) {
   GameResult r;
   r.start_boxes = get_numbers(in);
   r.save_boxes = get_numbers(in);
+  r.save_lines = get_numbers(in);
   size_t size = 0;
   in >> r.games >> r.back_at_attract >> size;
   in.get();
@@ -135,6 +138,10 @@ std::unique_ptr<Mount> Mount::tmpfs(const fs::path& at, const std::string& optio
 std::unique_ptr<Mount> Mount::bind(const fs::path& from, const fs::path& at) {
   if (::mount(from.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) != 0) return nullptr;
   return std::unique_ptr<Mount>(new Mount(at));
+}
+
+bool Mount::make_read_only() {
+  return ::mount(nullptr, at_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
 }
 
 Mount::~Mount() { ::umount2(at_.c_str(), MNT_DETACH); }

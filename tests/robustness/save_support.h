@@ -24,6 +24,7 @@ std::string written_form(const std::vector<double>& table);
 struct GameResult {
   std::vector<int> start_boxes;  // the boxes of the loading
   std::vector<int> save_boxes;   // every later one: the save's at the end
+  std::vector<int> save_lines;   // the lines of those
   std::string table;             // the table in memory afterwards, written form
   int games = 0;
   bool back_at_attract = false;  // the game went on after the save
@@ -51,6 +52,9 @@ class Mount {
   static std::unique_ptr<Mount> tmpfs(const std::filesystem::path& at, const std::string& options);
   // `from` bound onto `at`.
   static std::unique_ptr<Mount> bind(const std::filesystem::path& from, const std::filesystem::path& at);
+  // Mounted again read-only (as it is: a tmpfs keeps what it holds); false
+  // where that is not allowed.
+  bool make_read_only();
   ~Mount();
   Mount(const Mount&) = delete;
   Mount& operator=(const Mount&) = delete;

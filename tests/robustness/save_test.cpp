@@ -1,9 +1,11 @@
 // The hall of fame read and saved through the real game, whatever stands at
 // datavalkore/score.txt: a FIFO, a link to a device, a huge sparse file, a
-// file in a folder the player cannot write, no inodes left, a bind-mounted
-// file, a full disk, a file of another owner, a symbolic link, leftovers of a
-// killed save. Each case plays a whole game and checks its boxes, the game
-// going on, and the file afterwards byte for byte with its owner and mode.
+// file in a folder the player cannot write, no file in a folder the player
+// cannot write or on a read-only mount, no inodes left, a bind-mounted file,
+// a full disk, a file of another owner, a symbolic link, a second hard link,
+// leftovers of a killed save. Each case plays a whole game and checks its
+// boxes and their lines, the game going on, and the file afterwards byte for
+// byte with its owner and mode.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -63,7 +65,7 @@ struct Case {
   std::vector<int> save_boxes;
   // The file's bytes after the game, given the bytes before and the table
   // in memory after it (the new hall of fame).
-  enum class After { old_file, new_table, not_a_file } after;
+  enum class After { old_file, new_table, not_a_file, no_file } after;
   // Where the hall of fame's bytes are (from the data folder).
   std::string file = "score.txt";
   // Played by this user and group in a child (0: by root, in the test).
@@ -118,8 +120,8 @@ std::vector<Case> cases() {
          if (::truncate((data / "score.txt").c_str(), 50LL << 30) != 0)
            setup.skip = "no room for the sparse file";
        },
-       // Its first 4 KB are zero bytes: one field without digits, then the end.
-       repeated({}, kErrPastEnd, 9),
+       // Its first 4 MB are zero bytes: a field that the bound cuts, then the end.
+       repeated({}, kErrPastEnd, 10),
        {},
        Case::After::new_table,
        "score.txt",
@@ -152,6 +154,28 @@ std::vector<Case> cases() {
          EXPECT_EQ(s.st.st_uid, kPlayer);
          EXPECT_EQ(s.st.st_gid, kPlayer);
        }},
+
+      {"no score.txt, a folder the player cannot write (0555)",
+       [](const fs::path& data, Standing& setup) {
+         if (!is_root()) setup.skip = "needs root to play as another user";
+         fs::remove(data / "score.txt");
+         fs::permissions(data.parent_path(), fs::perms(0755));
+         ASSERT_EQ(::chown(data.c_str(), kPlayer, kPlayer), 0);
+         fs::permissions(data, fs::perms(0555));
+       },
+       kNoFile, kRefused, Case::After::no_file, "score.txt", kPlayer, kPlayer},
+
+      {"no score.txt, a read-only mount",
+       [](const fs::path& data, Standing& setup) {
+         fs::remove(data / "score.txt");
+         auto mount = small_file_system(data, "size=4m");
+         if (!mount || !mount->make_read_only()) {
+           setup.skip = "no read-only tmpfs mount allowed here";
+           return;
+         }
+         setup.mounts.push_back(std::move(mount));
+       },
+       kNoFile, kRefused, Case::After::no_file},
 
       {"no inodes left",
        [](const fs::path& data, Standing& setup) {
@@ -267,6 +291,23 @@ std::vector<Case> cases() {
          EXPECT_TRUE(temp_files(elsewhere).empty());
        }},
 
+      {"a second hard link",
+       [](const fs::path& data, Standing&) { fs::create_hard_link(data / "score.txt", data / "other.txt"); },
+       {},
+       {},
+       Case::After::new_table,
+       "score.txt",
+       0,
+       0,
+       [](const fs::path& data) {
+         // Still one file with both names: the other one sees the new table.
+         const Stat s = lstat_of(data / "score.txt");
+         const Stat other = lstat_of(data / "other.txt");
+         EXPECT_EQ(s.st.st_ino, other.st.st_ino);
+         EXPECT_EQ(s.st.st_nlink, 2u);
+         EXPECT_EQ(read_file(data / "other.txt"), read_file(data / "score.txt"));
+       }},
+
       {"leftovers of a killed save",
        [](const fs::path& data, Standing& setup) {
          if (!is_root()) setup.skip = "needs root to make another user's file";
@@ -293,6 +334,19 @@ std::vector<Case> cases() {
   };
 }
 
+// Where the save's boxes stand: a refusal at the open, each write's box at
+// its write, a failure of the save itself at the close.
+std::vector<int> lines_of(const std::vector<int>& boxes) {
+  const char* const file = "game/flow/hall_of_fame.cpp";
+  const int open = source_line(file, "void hof_save()", "open_file(");
+  const int write = source_line(file, "void hof_save()", "write_text_to_file(");
+  const int close = source_line(file, "void hof_save()", "close_file(");
+  EXPECT_TRUE(open > 0 && write > open && close > write);
+  std::vector<int> lines;
+  for (int n : boxes) lines.push_back(n == kErrBadFile ? write : n == kErrDiskFull ? close : open);
+  return lines;
+}
+
 class Save : public ::testing::Test {
  protected:
   Watchdog watchdog_{600};
@@ -314,8 +368,10 @@ TEST_F(Save, WhateverStandsAtScoreTxtTheGameGoesOn) {
     }
     const fs::path file = data / c.file;
     // (Neither a FIFO nor a device is read here, nor the sparse file whole.)
-    const std::string before =
-        c.after == Case::After::not_a_file || fs::file_size(file) > (1 << 20) ? "" : read_file(file);
+    const std::string before = c.after == Case::After::not_a_file || c.after == Case::After::no_file ||
+                                       fs::file_size(file) > (1 << 20)
+                                   ? ""
+                                   : read_file(file);
 
     GameResult r;
     if (c.player != 0) {
@@ -332,6 +388,7 @@ TEST_F(Save, WhateverStandsAtScoreTxtTheGameGoesOn) {
 
     EXPECT_EQ(r.start_boxes, c.start_boxes);
     EXPECT_EQ(r.save_boxes, c.save_boxes);
+    EXPECT_EQ(r.save_lines, lines_of(c.save_boxes));
     EXPECT_EQ(r.games, 1);
     EXPECT_TRUE(r.back_at_attract);
     if (c.after == Case::After::old_file) {
@@ -341,7 +398,9 @@ TEST_F(Save, WhateverStandsAtScoreTxtTheGameGoesOn) {
       EXPECT_EQ(read_file(file), r.table);
       EXPECT_NE(r.table, before);  // the game's score is in it
     }
-    if (c.after != Case::After::not_a_file) {
+    if (c.after == Case::After::no_file) {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
+    } else if (c.after != Case::After::not_a_file) {
       EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
     }
     if (c.check) c.check(data);
