@@ -33,6 +33,7 @@
 #include "platform/headless/headless_host.h"
 #include "platform/host.h"
 #include "platform/platform.h"
+#include "tools/stage_start/stage_start.h"
 
 namespace valkore {
 namespace {
@@ -74,9 +75,7 @@ struct BusyStage {
 // bullets spread over the screen clear of the ship, the saucer crossing,
 // the ship's shot in flight, one coloured alien in five exploding.
 BusyStage busy_stage(int stage) {
-  host();
-  g.level = 5;
-  g.stage = stage;
+  BenchHost& h = host();
   g.lives = 3;
   g.score = 123450;
   g.high_score = 1000000;
@@ -89,7 +88,7 @@ BusyStage busy_stage(int stage) {
     g.star_speed(i) = 1 + (i % 3) * 0.33;
   }
   BusyStage b;
-  b.loop = run_section(run_section(Section::stage_setup));
+  b.loop = start_stage(h, {5, stage, std::nullopt}, StageWay::direct);
   for (int i = 1; i <= 10; ++i) {
     g.eshot_active(i) = 1;
     g.eshot_x(i) = 20 + 28 * i;

@@ -3,7 +3,8 @@
 // (the conversion into the 640 by 600 surface included), and prints the
 // frame rate of each frame loop at each level, beside the floor that memory
 // sets on a frame (plain fills of the 320 by 300 image and the 640 by 600
-// 32-bit surface) and the ratio of the two. Shots and dumps are skipped.
+// 32-bit surface) and the ratio of the two. Shots, screens and dumps are
+// skipped.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
   }
   std::map<long, std::vector<const replay::Action*>> at;
   for (const replay::Action& a : script.actions)
-    for (long f = a.first; f <= a.last; ++f) at[f].push_back(&a);
+    for (long f = a.first; f <= a.last; f += a.step) at[f].push_back(&a);
 
   HeadlessHost host;
   host.set_answer(script.answer_yes);

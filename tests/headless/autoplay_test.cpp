@@ -57,6 +57,17 @@ TEST(Autoplay, ItsScriptReplaysToTheSameGame) {
   EXPECT_EQ(record.substr(at, state.size()), state);
 }
 
+TEST(Autoplay, ASeededStartIsInItsScript) {
+  const autoplay::Result plain = autoplay::play(0, replay::Start{1, 3, std::nullopt});
+  const autoplay::Result seeded = autoplay::play(0, replay::Start{1, 3, 4242});
+  EXPECT_EQ(plain.script.find("\nseed "), std::string::npos);
+  EXPECT_NE(seeded.script.find("\nstart 1 3\nseed 4242\n"), std::string::npos)
+      << seeded.script.substr(0, 200);
+  EXPECT_NE(seeded.script.find("--start 1 3 --seed 4242: "), std::string::npos);
+  // Other aliens' animations and stars: another game.
+  EXPECT_NE(seeded.script.substr(seeded.script.find('\n')), plain.script.substr(plain.script.find('\n')));
+}
+
 TEST(Autoplay, LandsSoftlyOnThePadWhereverItLies) {
   // Pads at both ends of their range, and where the ship starts on the edge
   // of the pad (115, 165).

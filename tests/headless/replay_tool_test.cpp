@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/state/state.h"
+#include "platform/core/inspect.h"
 #include "platform/headless/headless_host.h"
 #include "platform/platform.h"
 #include "tests/support/files.h"
@@ -63,6 +64,17 @@ TEST(ReplayScript, BadLinesGiveTheirNumberAndAMessage) {
       {"start 5 9\n", 1, "stage 9 is not 1 to 8"},
       {"frames 9\nstart 1 1\nstart 2 1\n", 3, "start comes only once"},
       {"at 0 press space\nstart 1 1\n", 2, "start comes before every at"},
+      {"seed 5\nstart 1 1\n", 1, "seed comes after start"},
+      {"start 1 1\nseed 5\nseed 6\n", 3, "seed comes only once"},
+      {"start 1 1\nseed 16777216\n", 2, "seed takes a number from 0 to 16777215"},
+      {"start 1 1\nseed -1\n", 2, "seed takes a number"},
+      {"start 1 1\nseed\n", 2, "seed takes a number"},
+      {"at 4/2 screen\n", 1, "bad frame '4/2'"},
+      {"at 1-9/ screen\n", 1, "bad frame '1-9/'"},
+      {"at 1-9/x screen\n", 1, "bad frame '1-9/x'"},
+      {"at 1-9/0 screen\n", 1, "step 1-9/0 is 0"},
+      {"at 9-1/2 screen\n", 1, "range 9-1 ends before it starts"},
+      {"at 1 screen now\n", 1, "screen takes nothing more"},
   };
   for (const Case& c : cases) {
     replay::Script script;
@@ -87,13 +99,14 @@ TEST(ReplayScript, ParsesEveryCommand) {
       "at 7 type s and s \n"
       "at 40-45 dump score hof_score\n"
       "at 50 dump\n"
-      "at 60 shot out/last.png\n",
+      "at 60 shot out/last.png\n"
+      "at 0-90/9 screen\n",
       script);
   ASSERT_FALSE(error) << error->message;
   EXPECT_EQ(script.root, fs::current_path() / "some/folder");
   EXPECT_FALSE(script.answer_yes);
   EXPECT_EQ(script.frames, 600);
-  ASSERT_EQ(script.actions.size(), 8u);
+  ASSERT_EQ(script.actions.size(), 9u);
   const Action& press = script.actions[0];
   EXPECT_EQ(press.kind, Action::Kind::press);
   EXPECT_EQ(press.key, kKeySpace);
@@ -111,6 +124,12 @@ TEST(ReplayScript, ParsesEveryCommand) {
   EXPECT_EQ(script.actions[7].kind, Action::Kind::shot);
   EXPECT_EQ(script.actions[7].text, (fs::current_path() / "out/last.png").string());
   EXPECT_EQ(script.actions[7].line, 12);
+  EXPECT_EQ(range.step, 1);
+  const Action& screen = script.actions[8];
+  EXPECT_EQ(screen.kind, Action::Kind::screen);
+  EXPECT_EQ(screen.first, 0);
+  EXPECT_EQ(screen.last, 90);
+  EXPECT_EQ(screen.step, 9);
 }
 
 TEST(ReplayScript, StartNamesALevelAndAStage) {
@@ -119,9 +138,13 @@ TEST(ReplayScript, StartNamesALevelAndAStage) {
   ASSERT_TRUE(script.start);
   EXPECT_EQ(script.start->level, 5);
   EXPECT_EQ(script.start->stage, 8);
+  EXPECT_FALSE(script.start->seed);
   replay::Script plain;
   ASSERT_FALSE(parse("frames 10\n", plain));
   EXPECT_FALSE(plain.start);
+  replay::Script seeded;
+  ASSERT_FALSE(parse("start 2 3\nat 1 dump\nseed 16777215\n", seeded));
+  EXPECT_EQ(seeded.start->seed, 16777215);
 }
 
 TEST(ReplayKeys, NamesAndCodesMatch) {
@@ -370,6 +393,87 @@ TEST_F(ReplayProgram, StartIsTheStageANewGameReaches) {
   const std::string want = from_stage(game.out, 308);
   EXPECT_NE(want.find("sound 142 play snd_player_fire"), std::string::npos);
   EXPECT_EQ(from_stage(start.out, 0), want);
+}
+
+TEST_F(ReplayProgram, ScreenLinesDigestTheScreenShown) {
+  const fs::path shot = dir_ / "thirty.png";
+  const ToolRun r =
+      run(script("frames 40\nat 0 screen\nat 20-40/10 screen\nat 30 shot " + shot.string() + "\n"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> screens;
+  for (const std::string& l : lines(r.out)) {
+    if (l.starts_with("screen ")) screens.push_back(l);
+  }
+  // Before the first frame, one line for each second of the check screen,
+  // as each of its lines gets its OK: all different.
+  ASSERT_EQ(screens.size(), 8u) << r.out;
+  EXPECT_EQ(lines(r.out).front(), screens[0]);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_TRUE(screens[i].starts_with("screen 0 ")) << screens[i];
+    for (int j = 0; j < i; ++j) EXPECT_NE(screens[i], screens[j]);
+  }
+  EXPECT_TRUE(screens[5].starts_with("screen 20 "));
+  EXPECT_TRUE(screens[7].starts_with("screen 40 "));
+  EXPECT_NE(screens[5].substr(10), screens[7].substr(10));
+
+  // Frame 30's line is the digest of the screen its shot holds, in 16 hex digits.
+  HeadlessHost host;
+  start_headless(host);
+  const Image* back = picture(static_cast<int>(load_picture(shot.string())));
+  ASSERT_NE(back, nullptr);
+  char want[40];
+  std::snprintf(want, sizeof want, "screen 30 %016llx",
+                static_cast<unsigned long long>(replay::screen_digest(*back, vga_palette())));
+  EXPECT_EQ(screens[6], want);
+}
+
+TEST(ReplayScreenDigest, EveryPixelAndPaletteEntryCounts) {
+  Image image;
+  image.width = kScreenWidth;
+  image.height = kScreenHeight;
+  image.pixels.assign(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0);
+  const Palette palette = vga_palette();
+  const uint64_t plain = replay::screen_digest(image, palette);
+  for (const size_t at : {size_t{0}, image.pixels.size() / 2, image.pixels.size() - 1}) {
+    Image changed = image;
+    changed.pixels[at] = 1;
+    EXPECT_NE(replay::screen_digest(changed, palette), plain) << at;
+  }
+  Palette other = palette;
+  other[255].b ^= 1;
+  EXPECT_NE(replay::screen_digest(image, other), plain);
+}
+
+// The generator's state at the stage start of a new game's `start 1 1`.
+int64_t state_at_stage_start() {
+  replay::RunRoot root({});
+  HeadlessHost host;
+  reset_world();
+  platform_start(&host);
+  int64_t seed = -1;
+  replay::run_game_in(host, root.path(), replay::Start{1, 1, std::nullopt}, [&] {
+    seed = core::random_seed();
+    throw GameStop{};
+  });
+  return seed;
+}
+
+TEST_F(ReplayProgram, SeedIsTheGeneratorStateAtTheStageStart) {
+  const std::string rest = "frames 1\nat 0 dump level stage takeoff_timer\nat 1 dump star_x enemy_color\n";
+  const ToolRun plain = run(script("start 1 1\n" + rest));
+  const int64_t state = state_at_stage_start();
+  const ToolRun same = run(script("start 1 1\nseed " + std::to_string(state) + "\n" + rest));
+  const ToolRun other = run(script("start 1 1\nseed 1\n" + rest));
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  ASSERT_EQ(other.status, 0) << other.err;
+  // Without a seed, the state the way there leaves.
+  EXPECT_EQ(same.out, plain.out);
+  // Another seed: the same way there, other stars and colours from the
+  // stage start on.
+  const size_t stage = plain.out.find("frame 1\n");
+  ASSERT_NE(stage, std::string::npos);
+  EXPECT_EQ(other.out.substr(0, stage), plain.out.substr(0, stage));
+  EXPECT_NE(other.out.substr(stage), plain.out.substr(stage));
 }
 
 TEST_F(ReplayProgram, AnsweringNoEndsTheGameAtTheFirstBox) {

@@ -10,6 +10,7 @@
 #include "tests/support/pictures.h"
 #include "tests/support/sounds.h"
 #include "tests/support/text.h"
+#include "tools/stage_start/stage_start.h"
 
 namespace valkore::testing {
 
@@ -260,11 +261,9 @@ void StageTest::restart() {
 }
 
 Section StageTest::start_stage(double stage, double level, double lives) {
-  g.level = level;
-  g.stage = stage;
   g.lives = lives;
-  EXPECT_EQ(stage_setup(), Section::stage_dispatch);
-  section = loop = stage_dispatch();
+  section = loop = valkore::start_stage(
+      host, {static_cast<int>(level), static_cast<int>(stage), std::nullopt}, StageWay::direct);
   return loop;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/headless/headless_host.h"
 #include "platform/platform.h"
 #include "tools/replay/replay.h"
+#include "tools/stage_start/stage_start.h"
 
 namespace valkore::autoplay {
 namespace {
@@ -326,9 +327,10 @@ Result play(long max_frames, const std::optional<replay::Start>& start, bool swe
   std::filesystem::current_path(root.path());
   try {
     if (start) {
-      current = replay::run_to_start(host, *start);
-      origin = host.frames_presented();
-      counting = true;
+      current = start_stage(host, *start, StageWay::new_game, [&] {
+        origin = host.frames_presented();
+        counting = true;
+      });
     }
     // The driver loop of run_game(), watched section by section.
     for (;;) {
@@ -373,9 +375,11 @@ Result play(long max_frames, const std::optional<replay::Start>& start, bool swe
   std::ostringstream script;
   if (start) {
     script << "# A stage played by valkore-autoplay --start " << start->level << " " << start->stage
-           << (sweep ? " --sweep" : "") << ": " << result.frames << " frames, score " << result.score << ", "
-           << result.ships_lost << " ships lost, ended by " << result.how << ".\n";
+           << (start->seed ? " --seed " + std::to_string(*start->seed) : "") << (sweep ? " --sweep" : "")
+           << ": " << result.frames << " frames, score " << result.score << ", " << result.ships_lost
+           << " ships lost, ended by " << result.how << ".\n";
     script << "start " << start->level << " " << start->stage << "\n";
+    if (start->seed) script << "seed " << *start->seed << "\n";
     script << "frames " << result.frames << "\n";
     script << "at 0 dump level stage lives score music_on\n" << lines.str();
     script << "at " << result.frames << " dump level stage lives score enemies_left\n";

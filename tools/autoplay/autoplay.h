@@ -57,8 +57,9 @@ struct Result {
 // Plays one game on a fresh copy of the data directory, until the end
 // screens hand back to the new game or `max_frames` frames (when above 0)
 // have been presented. With `start`, from that stage start (as a replay's
-// `start` line, frames counted from there) until the first frame after the
-// stage is left: cleared, the landing done or the last ship lost.
+// `start` line and, when it names a seed, its `seed` line; frames counted
+// from there) until the first frame after the stage is left: cleared, the
+// landing done or the last ship lost.
 // `sweep` plays as a sweeping Player.
 Result play(long max_frames, const std::optional<replay::Start>& start = {}, bool sweep = false);
 

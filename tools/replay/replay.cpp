@@ -102,7 +102,13 @@ std::optional<ScriptError> parse_script(std::istream& in, Script& script) {
       if (!level || !stage) return fail("start takes a level and a stage");
       if (*level < 1 || *level > 5) return fail("start: level " + w[1] + " is not 1 to 5");
       if (*stage < 1 || *stage > 8) return fail("start: stage " + w[2] + " is not 1 to 8");
-      script.start = Start{static_cast<int>(*level), static_cast<int>(*stage)};
+      script.start = Start{static_cast<int>(*level), static_cast<int>(*stage), std::nullopt};
+    } else if (command == "seed") {
+      if (!script.start) return fail("seed comes after start");
+      if (script.start->seed) return fail("seed comes only once");
+      const auto seed = w.size() == 2 ? parse_count(w[1]) : std::nullopt;
+      if (!seed || *seed > kMaxSeed) return fail("seed takes a number from 0 to " + std::to_string(kMaxSeed));
+      script.start->seed = *seed;
     } else if (command == "root") {
       if (w.size() < 2) return fail("root needs a folder");
       script.root = fs::absolute(rest_after(line, 1));
@@ -117,13 +123,21 @@ std::optional<ScriptError> parse_script(std::istream& in, Script& script) {
       if (w.size() < 3) return fail("at takes a frame and a command");
       Action a;
       a.line = number;
-      const size_t dash = w[1].find('-');
-      const auto first = parse_count(w[1].substr(0, dash));
-      const auto last = dash == std::string::npos ? first : parse_count(w[1].substr(dash + 1));
-      if (!first || !last) return fail("bad frame '" + w[1] + "' (a frame F or a range F-G)");
-      if (*last < *first) return fail("frame range " + w[1] + " ends before it starts");
+      const size_t slash = w[1].find('/');
+      const std::string range = w[1].substr(0, slash);
+      const size_t dash = range.find('-');
+      const auto first = parse_count(range.substr(0, dash));
+      const auto last = dash == std::string::npos ? first : parse_count(range.substr(dash + 1));
+      const auto step =
+          slash == std::string::npos ? std::optional<long>(1) : parse_count(w[1].substr(slash + 1));
+      if (!first || !last || !step || (slash != std::string::npos && dash == std::string::npos)) {
+        return fail("bad frame '" + w[1] + "' (a frame F, a range F-G or every S-th frame of one, F-G/S)");
+      }
+      if (*last < *first) return fail("frame range " + range + " ends before it starts");
+      if (*step == 0) return fail("frame step " + w[1] + " is 0");
       a.first = *first;
       a.last = *last;
+      a.step = *step;
       const std::string& what = w[2];
       if (what == "press" || what == "release") {
         if (w.size() != 4) return fail(what + " takes one key");
@@ -140,6 +154,9 @@ std::optional<ScriptError> parse_script(std::istream& in, Script& script) {
         const std::string file = rest_after(line, 3);
         if (file.empty()) return fail("shot needs a file");
         a.text = fs::absolute(file).string();
+      } else if (what == "screen") {
+        if (w.size() != 3) return fail("screen takes nothing more");
+        a.kind = Action::Kind::screen;
       } else if (what == "dump") {
         a.kind = Action::Kind::dump;
         a.names.assign(w.begin() + 3, w.end());
@@ -147,11 +164,11 @@ std::optional<ScriptError> parse_script(std::istream& in, Script& script) {
           if (!find_field(name)) return fail("unknown value '" + name + "'");
         }
       } else {
-        return fail("unknown command 'at F " + what + "' (press, release, type, shot or dump)");
+        return fail("unknown command 'at F " + what + "' (press, release, type, shot, screen or dump)");
       }
       script.actions.push_back(std::move(a));
     } else {
-      return fail("unknown command '" + command + "' (start, root, answer, frames or at)");
+      return fail("unknown command '" + command + "' (start, seed, root, answer, frames or at)");
     }
   }
   return std::nullopt;
@@ -268,22 +285,46 @@ bool write_png(const fs::path& file, const Image& image) {
   return std::fclose(fp) == 0 && ok;
 }
 
+uint64_t screen_digest(const Image& image, const Palette& palette) {
+  uint64_t h = 14695981039346656037ull;
+  auto mix = [&h](uint8_t byte) {
+    h ^= byte;
+    h *= 1099511628211ull;
+  };
+  for (const uint8_t p : image.pixels) mix(p);
+  for (const Rgb& c : palette) {
+    mix(c.r);
+    mix(c.g);
+    mix(c.b);
+  }
+  return h;
+}
+
 // --- running -------------------------------------------------------------------
 
-Section run_to_start(HeadlessHost& host, const Start& start) {
-  Section s = Section::screen_setup;
-  while (s != Section::boot_screen) s = run_section(s);
-  s = run_section(Section::new_game);
-  host.press(kKeySpace);
-  s = run_section(s);  // the attract frame that starts the game
-  host.release(kKeySpace);
-  while (!host.read_key().empty()) {
+namespace {
+
+// The headless host that also keeps the palette of the last presented
+// frame, and tells of every wait of the game.
+class ReplayHost : public HeadlessHost {
+ public:
+  std::function<void()> on_wait;
+  const Palette& last_palette() const { return palette_; }
+
+  void present(const Image& screen, const Palette& palette) override {
+    palette_ = palette;
+    HeadlessHost::present(screen, palette);
   }
-  g.level = start.level;
-  g.stage = start.stage;
-  while (s != Section::stage_setup) s = run_section(s);
-  return s;
-}
+  void sleep_ms(double ms) override {
+    if (on_wait) on_wait();
+    HeadlessHost::sleep_ms(ms);
+  }
+
+ private:
+  Palette palette_ = vga_palette();
+};
+
+}  // namespace
 
 int run_game_in(HeadlessHost& host, const fs::path& root, const std::optional<Start>& start,
                 const std::function<void()>& at_start) {
@@ -292,8 +333,7 @@ int run_game_in(HeadlessHost& host, const fs::path& root, const std::optional<St
   try {
     if (start) {
       try {
-        Section s = run_to_start(host, *start);
-        if (at_start) at_start();
+        Section s = start_stage(host, *start, StageWay::new_game, at_start);
         for (;;) s = run_section(s);
       } catch (const GameStop&) {
         // as run_game() ends
@@ -336,12 +376,14 @@ int run_script(const Script& script, const Options& options) {
   // The actions of one frame run in script order.
   std::map<long, std::vector<const Action*>> single;
   std::vector<const Action*> ranges;
+  bool screen_at_0 = false;
   for (const Action& a : script.actions) {
     if (a.first == a.last) {
       single[a.first].push_back(&a);
     } else {
       ranges.push_back(&a);
     }
+    screen_at_0 = screen_at_0 || (a.kind == Action::Kind::screen && a.first == 0);
   }
 
   RunRoot root(script.root);
@@ -349,15 +391,19 @@ int run_script(const Script& script, const Options& options) {
     std::fprintf(stderr, "valkore-replay: no folder %s\n", root.path().c_str());
     return 1;
   }
-  HeadlessHost host;
+  ReplayHost host;
   host.set_answer(script.answer_yes);
   host.set_convert_frames(options.timedemo);
+  auto print_screen = [out](long frame, const Image& image, const Palette& palette) {
+    std::fprintf(out, "screen %ld %016llx\n", frame,
+                 static_cast<unsigned long long>(screen_digest(image, palette)));
+  };
 
   auto run_actions = [&](long frame) {
     std::vector<const Action*> now;
     if (auto it = single.find(frame); it != single.end()) now = it->second;
     for (const Action* a : ranges) {
-      if (a->first <= frame && frame <= a->last) now.push_back(a);
+      if (a->first <= frame && frame <= a->last && (frame - a->first) % a->step == 0) now.push_back(a);
     }
     std::sort(now.begin(), now.end(), [](const Action* x, const Action* y) { return x->line < y->line; });
     for (const Action* a : now) {
@@ -381,6 +427,10 @@ int run_script(const Script& script, const Options& options) {
             status = 1;
           }
           break;
+        case Action::Kind::screen:
+          // Before the first frame the waits print the screen (below).
+          if (out && host.frames_presented() > 0) print_screen(frame, host.last_frame(), host.last_palette());
+          break;
         case Action::Kind::dump:
           if (out) dump(out, frame, a->names);
           break;
@@ -397,6 +447,13 @@ int run_script(const Script& script, const Options& options) {
     run_actions(frame - origin);
     if (script.frames >= 0 && frame - origin >= script.frames) throw GameStop{};
   };
+  if (out && screen_at_0) {
+    // Before the first frame the game only waits with the screen shown (the
+    // check screen): a screen at frame 0 is the screen of every such wait.
+    host.on_wait = [&] {
+      if (counting && host.frames_presented() == 0) print_screen(0, screen_image(), vga_palette());
+    };
+  }
   if (out) {
     static const char* const kOps[] = {"play", "loop", "stop"};
     host.on_sound = [&](const HeadlessHost::SoundEvent& e) {

@@ -1,9 +1,10 @@
 // Replays: the real game on the headless host, driven by a script of key
-// presses, typed keys, screen shots and dumps of the game state, with every
-// sound operation and error box printed. Shared by valkore-replay, the
-// autoplayer and the tests.
+// presses, typed keys, screen shots, screen digests and dumps of the game
+// state, with every sound operation and error box printed. Shared by
+// valkore-replay, the autoplayer and the tests.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -14,6 +15,7 @@
 
 #include "game/sections.h"
 #include "platform/headless/headless_host.h"
+#include "tools/stage_start/stage_start.h"
 
 namespace valkore::replay {
 
@@ -24,20 +26,23 @@ std::optional<int> key_from_name(const std::string& name);
 std::string key_name(int code);
 
 struct Action {
-  enum class Kind { press, release, type, shot, dump };
+  enum class Kind { press, release, type, shot, screen, dump };
   int line = 0;  // script line, which also orders actions of one frame
   Kind kind = Kind::press;
-  long first = 0, last = 0;  // the frames after which it runs
+  long first = 0, last = 0;  // the frames after which it runs: first, first + step, ... up to last
+  long step = 1;
   int key = 0;
   std::string text;                // type: the characters; shot: the file
   std::vector<std::string> names;  // dump: the values (all when empty)
 };
 
 // Where a `start` line begins the play: the stage start of `stage` at
-// `level` in a new game.
-struct Start {
-  int level = 1, stage = 1;
-};
+// `level` in a new game (StageWay::new_game), with the generator's state
+// of a `seed` line.
+using Start = StageStart;
+
+// The largest state of the game's random generator (it counts modulo 2^24).
+inline constexpr int64_t kMaxSeed = 16777215;
 
 struct Script {
   std::optional<Start> start;  // none: the program's own start
@@ -85,18 +90,16 @@ void dump(std::FILE* out, long frame, const std::vector<std::string>& names);
 // Writes the screen image as a PNG in its palette colours; false on failure.
 bool write_png(const std::filesystem::path& file, const Image& image);
 
-// Takes a new game to the stage start of `start` through the game's own
-// sections: the start-up (screen, pictures, hall of fame, sounds) without
-// the check screen, the new-game reset, one attract frame with Space held
-// (the music stops, the beep sounds), then `level` and `stage` set and the
-// whole take-off played. Returns the section the take-off hands over to
-// (the stage start), with no key held or waiting.
-Section run_to_start(HeadlessHost& host, const Start& start);
+// The digest of a screen line: 64-bit FNV-1a over the image's palette
+// indices, row by row, then the red, green and blue bytes of the 256
+// palette entries. Any one changed byte changes it.
+uint64_t screen_digest(const Image& image, const Palette& palette);
 
 // Runs the game once under `host` with the working directory set to
 // `root` (restored afterwards) until the game stops: from the program's
-// start (run_game()), or from the stage start of `start` (run_to_start),
-// where `at_start` is called first. Returns the frames presented.
+// start (run_game()), or from the stage start of `start` (start_stage,
+// the new-game way), where `at_start` is called first. Returns the frames
+// presented.
 int run_game_in(HeadlessHost& host, const std::filesystem::path& root, const std::optional<Start>& start = {},
                 const std::function<void()>& at_start = {});
 
