@@ -1,6 +1,6 @@
 // valkore-replay SCRIPT | valkore-replay --timedemo SCRIPT
-// Plays the real game on the headless host as the script says (README,
-// "Replays"). Exit status 0, 2 for a bad script or command line, 1 when the
+// Plays the real game on the headless host as the script says
+// (docs/replays.md). Exit status 0, 2 for a bad script or command line, 1 when the
 // run itself failed.
 #include <cstdio>
 #include <cstring>
