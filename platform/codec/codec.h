@@ -3,8 +3,8 @@
 // datavalkore/ comes from outside the program, and the libraries' readers
 // hang, crash or take gigabytes on some bad files; a file reaches a library
 // only once its header has been checked here, and the library is handed the
-// very bytes that were checked (for a sound, a plain file made of them). A plain C++ interface: no SDL header
-// here.
+// very bytes that were checked (for a sound, a plain file made of them). A
+// plain C++ interface: no SDL header here.
 #pragma once
 
 #include <cstddef>

@@ -90,13 +90,11 @@ void sound_seeds(const fs::path& dir) {
   wav("data_first", [](WavShape& w) {
     w.data_first = true, w.bits = 8, w.frames = 5, w.before_fmt = padded_chunk("junk", "abc");
   });
-  wav("extensible_mono16", [](WavShape& w) { w.format = 0xFFFE, w.fmt_extra = extensible_fmt(16, 0x4); });
-  wav("extensible_stereo8", [](WavShape& w) {
-    w.format = 0xFFFE, w.channels = 2, w.bits = 8, w.rate = 11025, w.fmt_extra = extensible_fmt(8, 0x3);
-  });
-  wav("extensible_float", [](WavShape& w) {
-    w.format = 0xFFFE, w.bits = 32, w.frames = 8, w.fmt_extra = extensible_fmt(32, 0x4, kFloatSubformat);
-  });
+  wav("extensible_mono16", [](WavShape& w) { make_extensible(w, 16, 0x4); });
+  wav("extensible_stereo8",
+      [](WavShape& w) { w.channels = 2, w.bits = 8, w.rate = 11025, make_extensible(w, 8, 0x3); });
+  wav("extensible_float",
+      [](WavShape& w) { w.bits = 32, w.frames = 8, make_extensible(w, 32, 0x4, kFloatSubformat); });
   wav("ima_adpcm", [](WavShape& w) {
     w.format = 0x11, w.bits = 4, w.block = 256, w.frames = 4, w.fmt_extra = "\x02\0\xf9\x01"sv;
   });

@@ -103,7 +103,6 @@ TEST_F(HostileFiles, PcmWavFilesLoadByTheRulesOfRiffAndNothingElseDoes) {
     bool loads;
     uint32_t frames = 0;  // the sample frames read when it loads (0: the shape's)
   };
-  constexpr uint32_t kExtensible = 0xFFFE;
   const std::string list_chunk = riff_chunk("LIST", "INFOISFT\x04\0\0\0ours"sv);
   const std::string odd_list_chunk = padded_chunk("LIST", "INFOISFT\x03\0\0\0abc"sv);  // 15 bytes
   const Case cases[] = {
@@ -165,59 +164,32 @@ TEST_F(HostileFiles, PcmWavFilesLoadByTheRulesOfRiffAndNothingElseDoes) {
       {"10 frames of 16-bit stereo and 3 bytes", [](WavShape& w) { w.channels = 2, w.data = ramp(43); }, true,
        10},
       // Extensible PCM: the same samples behind a longer fmt chunk.
-      {"extensible 16-bit mono",
-       [](WavShape& w) { w.format = kExtensible, w.fmt_extra = extensible_fmt(16, 0x4); }, true},
+      {"extensible 16-bit mono", [](WavShape& w) { make_extensible(w, 16, 0x4); }, true},
       {"extensible 16-bit stereo at 44100 Hz",
-       [](WavShape& w) {
-         w.format = kExtensible, w.channels = 2, w.rate = 44100, w.fmt_extra = extensible_fmt(16, 0x3);
-       },
-       true},
+       [](WavShape& w) { w.channels = 2, w.rate = 44100, make_extensible(w, 16, 0x3); }, true},
       {"extensible 8-bit mono at 11025 Hz",
-       [](WavShape& w) {
-         w.format = kExtensible, w.bits = 8, w.rate = 11025, w.fmt_extra = extensible_fmt(8, 0);
-       },
+       [](WavShape& w) { w.bits = 8, w.rate = 11025, make_extensible(w, 8, 0); }, true},
+      {"extensible 8-bit stereo", [](WavShape& w) { w.bits = 8, w.channels = 2, make_extensible(w, 8, 0x3); },
        true},
-      {"extensible 8-bit stereo",
-       [](WavShape& w) {
-         w.format = kExtensible, w.bits = 8, w.channels = 2, w.fmt_extra = extensible_fmt(8, 0x3);
-       },
-       true},
-      {"extensible, 12 bits of 16 that count",
-       [](WavShape& w) { w.format = kExtensible, w.fmt_extra = extensible_fmt(12, 0x4); }, true},
+      {"extensible, 12 bits of 16 that count", [](WavShape& w) { make_extensible(w, 12, 0x4); }, true},
       {"extensible, more fmt bytes after its own",
-       [](WavShape& w) {
-         w.format = kExtensible, w.fmt_extra = extensible_fmt(16, 0x4, kPcmSubformat, 24) + "xy";
-       },
-       true},
-      {"extensible without its 24 more bytes", [](WavShape& w) { w.format = kExtensible; }, false},
-      {"extensible with 22 more bytes",
-       [](WavShape& w) { w.format = kExtensible, w.fmt_extra = extensible_fmt(16, 0x4).substr(0, 22); },
-       false},
+       [](WavShape& w) { make_extensible(w, 16, 0x4, kPcmSubformat, 24), w.fmt_extra += "xy"; }, true},
+      {"extensible without its 24 more bytes", [](WavShape& w) { w.format = 0xFFFE; }, false},
+      {"extensible, 2 bytes of its sub-format missing",
+       [](WavShape& w) { make_extensible(w, 16, 0x4), w.fmt_extra.resize(22); }, false},
       {"extensible that counts 0 more bytes",
-       [](WavShape& w) { w.format = kExtensible, w.fmt_extra = extensible_fmt(16, 0x4, kPcmSubformat, 0); },
-       false},
-      {"extensible, 17 bits of 16 that count",
-       [](WavShape& w) { w.format = kExtensible, w.fmt_extra = extensible_fmt(17, 0x4); }, false},
+       [](WavShape& w) { make_extensible(w, 16, 0x4, kPcmSubformat, 0); }, false},
+      {"extensible, 17 bits of 16 that count", [](WavShape& w) { make_extensible(w, 17, 0x4); }, false},
       {"extensible 32-bit float",
-       [](WavShape& w) {
-         w.format = kExtensible, w.bits = 32, w.fmt_extra = extensible_fmt(32, 0x4, kFloatSubformat);
-       },
-       false},
+       [](WavShape& w) { w.bits = 32, make_extensible(w, 32, 0x4, kFloatSubformat); }, false},
       {"extensible float sub-format of 16 bits",
-       [](WavShape& w) { w.format = kExtensible, w.fmt_extra = extensible_fmt(16, 0x4, kFloatSubformat); },
+       [](WavShape& w) { make_extensible(w, 16, 0x4, kFloatSubformat); }, false},
+      {"extensible 24-bit PCM", [](WavShape& w) { w.bits = 24, make_extensible(w, 24, 0x4); }, false},
+      {"extensible PCM of 3 channels", [](WavShape& w) { w.channels = 3, make_extensible(w, 16, 0x7); },
        false},
-      {"extensible 24-bit PCM",
-       [](WavShape& w) { w.format = kExtensible, w.bits = 24, w.fmt_extra = extensible_fmt(24, 0x4); },
-       false},
-      {"extensible PCM of 3 channels",
-       [](WavShape& w) { w.format = kExtensible, w.channels = 3, w.fmt_extra = extensible_fmt(16, 0x7); },
-       false},
-      {"extensible PCM at 7999 Hz",
-       [](WavShape& w) { w.format = kExtensible, w.rate = 7999, w.fmt_extra = extensible_fmt(16, 0x4); },
-       false},
+      {"extensible PCM at 7999 Hz", [](WavShape& w) { w.rate = 7999, make_extensible(w, 16, 0x4); }, false},
       {"extensible PCM with a block size the fields do not give",
-       [](WavShape& w) { w.format = kExtensible, w.block = 4, w.fmt_extra = extensible_fmt(16, 0x4); },
-       false},
+       [](WavShape& w) { w.block = 4, make_extensible(w, 16, 0x4); }, false},
       // What cannot be read.
       {"180 s and a frame", [](WavShape& w) { w.bits = 8, w.rate = 8000, w.frames = 180 * 8000 + 1; }, false},
       {"MS ADPCM with its block size", [](WavShape& w) { w.format = 2, w.bits = 4, w.block = 256; }, false},

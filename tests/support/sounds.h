@@ -50,15 +50,17 @@ struct WavShape {
   int64_t riff_size = -1;  // the size the RIFF header claims (-1: the file's)
 };
 
-// The "fmt " bytes after the 16 of an extensible WAV (format 0xFFFE): their
-// count, the bits of a sample that count, the speakers, the sub-format.
-inline std::string extensible_fmt(uint32_t valid_bits, uint32_t speakers,
-                                  std::string_view subformat = kPcmSubformat, uint32_t count = 22) {
-  std::string e;
-  put_le(e, count, 2);
-  put_le(e, valid_bits, 2);
-  put_le(e, speakers, 4);
-  return e += subformat;
+// Makes `w` extensible (format 0xFFFE), its "fmt " followed by the count of
+// the bytes that follow, the bits of a sample that count, the speakers and
+// the sub-format.
+inline void make_extensible(WavShape& w, uint32_t valid_bits, uint32_t speakers,
+                            std::string_view subformat = kPcmSubformat, uint32_t count = 22) {
+  w.format = 0xFFFE;
+  w.fmt_extra.clear();
+  put_le(w.fmt_extra, count, 2);
+  put_le(w.fmt_extra, valid_bits, 2);
+  put_le(w.fmt_extra, speakers, 4);
+  w.fmt_extra += subformat;
 }
 
 inline std::string wav_file(const WavShape& w) {
