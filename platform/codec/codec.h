@@ -3,7 +3,8 @@
 // datavalkore/ comes from outside the program, and the libraries' readers
 // hang, crash or take gigabytes on some bad files; a file reaches a library
 // only once its header has been checked here, and the library is handed the
-// very bytes that were checked. A plain C++ interface: no SDL header here.
+// very bytes that were checked (for a sound, a plain file made of them). A
+// plain C++ interface: no SDL header here.
 #pragma once
 
 #include <cstddef>
@@ -50,16 +51,22 @@ std::optional<Picture> decode_picture(const std::string& path);
 // The longest sound accepted (the shipped music runs 34 s).
 inline constexpr double kMaxSoundSeconds = 180;
 
-// True for a WAV file the library reads safely: RIFF/WAVE with a size within
-// the file, a "fmt " chunk of at least 16 bytes (after "fact" or "LIST"
-// chunks only, as the library wants), PCM (format 1) of 1 or 2 channels of 8
-// or 16 bits at 8000 to 48000 Hz with the block size and byte rate they
-// imply, and a data chunk of at least one whole sample frame and at most
-// kMaxSoundSeconds; every chunk up to it within the file.
-bool wav_readable(std::string_view bytes);
+// The sound of a WAV file as a file of our own making that the library
+// reads safely, or nothing when the file is not one the game can play.
+// The file is read by the rules of RIFF: a pad byte after a chunk of odd
+// length, chunks in any order, unknown ones skipped. It must hold a "fmt "
+// chunk of at least 16 bytes for PCM (format 1, or extensible with the PCM
+// sub-format) of 1 or 2 channels of 8 or 16 bits at 8000 to 48000 Hz, with
+// the block size and byte rate they imply, and a "data" chunk of at least
+// one whole sample frame and at most kMaxSoundSeconds; every chunk up to
+// both lies within the file and within the size of its RIFF chunk (which
+// may count the last chunk's pad byte where the file ends without it).
+// The file made holds those samples alone (a part of a frame at the end
+// left out) behind a 16-byte plain PCM "fmt ".
+std::optional<std::string> plain_wav(std::string bytes);
 
-// The bytes of the sound file at `path` when wav_readable, else nothing: the
-// bytes to hand to the library.
+// The sound file at `path` as plain_wav makes it: the bytes to hand to the
+// library.
 std::optional<std::string> read_sound(const std::string& path);
 
 // True when read_sound accepts the file and the library decodes its bytes

@@ -1,13 +1,18 @@
-// Sounds: the WAV header check, then SDL's WAV reader on the checked bytes.
+// Sounds: the WAV file walked chunk by chunk as RIFF lays it out, then
+// rewritten in the one plain shape that SDL's WAV reader is safe on.
 //
 // SDL's reader trusts the header: a compressed format whose block size is 0
 // divides by it, a "fmt " chunk shorter than 16 bytes is read past its end,
 // a chunk longer than the file is allocated whole before its bytes are
 // found missing, and a rate far from the device's overruns the mixer's
-// table of conversion steps. So a file goes to it only in the plain shape
-// the game's own sounds have, walked chunk by chunk the way it walks them
-// (it skips no pad bytes).
+// table of conversion steps. It also skips no pad bytes, and takes only
+// "fact" and "LIST" chunks before "fmt " and "fmt " before "data". So it
+// never sees the file itself: it gets one of our own making, a "fmt " of 16
+// bytes for plain PCM and a "data" of the whole sample frames the check
+// accepted, and reads exactly that.
 #include <SDL.h>
+
+#include <algorithm>
 
 #include "platform/codec/codec.h"
 
@@ -19,51 +24,102 @@ uint32_t le16(std::string_view b, size_t at) {
 }
 uint32_t le32(std::string_view b, size_t at) { return le16(b, at) | le16(b, at + 2) << 16; }
 
+void put_le(std::string& s, uint32_t v, int bytes) {
+  for (int k = 0; k < bytes; ++k) s.push_back(static_cast<char>((v >> (8 * k)) & 0xff));
+}
+
+constexpr uint32_t kFormatPcm = 1, kFormatExtensible = 0xFFFE;
+// KSDATAFORMAT_SUBTYPE_PCM: the sub-format of an extensible file of PCM.
+constexpr std::string_view kPcmSubformat("\x01\0\0\0\0\0\x10\0\x80\0\0\xaa\0\x38\x9b\x71", 16);
+
 struct Chunk {
-  std::string_view id;
   size_t body = 0;    // where its bytes start
   size_t length = 0;  // how many
 };
 
-// The chunk at `pos` when its header and bytes lie within the first `end`
-// bytes; `pos` moves past it.
-std::optional<Chunk> next_chunk(std::string_view b, size_t end, size_t& pos) {
-  if (end - pos < 8) return std::nullopt;
-  const Chunk c{b.substr(pos, 4), pos + 8, le32(b, pos + 4)};
-  if (c.length > end - c.body) return std::nullopt;
-  pos = c.body + c.length;
-  return c;
+struct Pcm {
+  uint32_t channels = 0, rate = 0, bits = 0;
+  uint32_t block() const { return channels * bits / 8; }
+};
+
+// The PCM a "fmt " chunk describes, when it is one the library reads: plain
+// PCM, or extensible with the PCM sub-format; 1 or 2 channels of 8 or 16
+// bits at 8000 to 48000 Hz, with the block size and byte rate they imply.
+std::optional<Pcm> pcm_of(std::string_view fmt) {
+  if (fmt.size() < 16) return std::nullopt;
+  const uint32_t format = le16(fmt, 0), byte_rate = le32(fmt, 8), block = le16(fmt, 12);
+  const Pcm p{le16(fmt, 2), le32(fmt, 4), le16(fmt, 14)};
+  if (format == kFormatExtensible) {
+    // 22 more bytes: the bits of a sample that count, which speakers, the sub-format.
+    if (fmt.size() < 40 || le16(fmt, 16) < 22 || le16(fmt, 18) > p.bits ||
+        fmt.substr(24, 16) != kPcmSubformat)
+      return std::nullopt;
+  } else if (format != kFormatPcm) {
+    return std::nullopt;
+  }
+  if (p.channels < 1 || p.channels > 2 || (p.bits != 8 && p.bits != 16)) return std::nullopt;
+  if (p.rate < 8000 || p.rate > 48000 || block != p.block() || byte_rate != p.rate * block)
+    return std::nullopt;
+  return p;
 }
 
 }  // namespace
 
-bool wav_readable(std::string_view b) {
-  if (b.size() < 12 || b.substr(0, 4) != "RIFF" || b.substr(8, 4) != "WAVE") return false;
+std::optional<std::string> plain_wav(std::string bytes) {
+  const std::string_view b = bytes;
+  if (b.size() < 12 || b.substr(0, 4) != "RIFF" || b.substr(8, 4) != "WAVE") return std::nullopt;
   const uint32_t riff = le32(b, 4);
-  if (riff < 4 || riff > b.size() - 8) return false;
-  const size_t end = 8 + size_t{riff};
-  size_t pos = 12;
+  // The RIFF size may count the pad byte of a last chunk of odd length that
+  // the writer then left out; any more is a file cut short.
+  if (riff < 4 || riff > b.size() - 8 + 1) return std::nullopt;
+  const size_t end = std::min(8 + size_t{riff}, b.size());
 
-  std::optional<Chunk> fmt;
-  do fmt = next_chunk(b, end, pos);
-  while (fmt && (fmt->id == "fact" || fmt->id == "LIST"));
-  if (!fmt || fmt->id != "fmt " || fmt->length < 16) return false;
-  const size_t f = fmt->body;
-  const uint32_t format = le16(b, f), channels = le16(b, f + 2), rate = le32(b, f + 4),
-                 byte_rate = le32(b, f + 8), block = le16(b, f + 12), bits = le16(b, f + 14);
-  if (format != 1 || channels < 1 || channels > 2 || (bits != 8 && bits != 16)) return false;
-  if (rate < 8000 || rate > 48000 || block != channels * bits / 8 || byte_rate != rate * block) return false;
+  // The first "fmt " and the first "data", in either order; every chunk up
+  // to the later of them lies within the RIFF chunk and the file, and is
+  // followed by its pad byte when its length is odd. What comes after them
+  // is not read.
+  std::optional<Chunk> fmt, data;
+  for (size_t pos = 12; !(fmt && data);) {
+    if (end - pos < 8) return std::nullopt;
+    const std::string_view id = b.substr(pos, 4);
+    const Chunk c{pos + 8, le32(b, pos + 4)};
+    if (c.length > end - c.body) return std::nullopt;
+    if (id == "fmt " && !fmt) fmt = c;
+    if (id == "data" && !data) data = c;
+    pos = c.body + c.length + c.length % 2;
+    if (pos > end) pos = end;  // the last chunk's pad byte, left out
+  }
+  const std::optional<Pcm> pcm = pcm_of(b.substr(fmt->body, fmt->length));
+  if (!pcm) return std::nullopt;
+  const uint32_t block = pcm->block();
+  const size_t frames = data->length / block;  // a part of a frame at the end is dropped
+  if (frames < 1 || frames > kMaxSoundSeconds * pcm->rate) return std::nullopt;
 
-  std::optional<Chunk> data;
-  do data = next_chunk(b, end, pos);
-  while (data && data->id != "data");
-  return data && data->length >= block && data->length / block <= kMaxSoundSeconds * rate;
+  const uint32_t n = static_cast<uint32_t>(frames * block);
+  std::string head = "RIFF";
+  put_le(head, 4 + 24 + 8 + n + n % 2, 4);
+  head += "WAVEfmt ";
+  put_le(head, 16, 4);
+  put_le(head, kFormatPcm, 2);
+  put_le(head, pcm->channels, 2);
+  put_le(head, pcm->rate, 4);
+  put_le(head, pcm->rate * block, 4);
+  put_le(head, block, 2);
+  put_le(head, pcm->bits, 2);
+  head += "data";
+  put_le(head, n, 4);
+  // The samples stay where they are read; the new header takes the place of
+  // all that came before them, and all after them goes.
+  bytes.replace(0, data->body, head);
+  bytes.resize(head.size() + n);
+  if (n % 2) bytes.push_back('\0');
+  return bytes;
 }
 
 std::optional<std::string> read_sound(const std::string& path) {
   std::optional<std::string> bytes = read_file(path);
-  if (!bytes || !wav_readable(*bytes)) return std::nullopt;
-  return bytes;
+  if (!bytes) return std::nullopt;
+  return plain_wav(std::move(*bytes));
 }
 
 bool sound_decodes(const std::string& path) {

@@ -13,6 +13,7 @@
 
 namespace fs = std::filesystem;
 using valkore::Rgb;
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -79,10 +80,23 @@ void sound_seeds(const fs::path& dir) {
   wav("mono16", [](WavShape&) {});  // the game's own shape
   wav("stereo8", [](WavShape& w) { w.channels = 2, w.bits = 8, w.rate = 8000, w.frames = 100; });
   wav("stereo16_48k", [](WavShape& w) { w.channels = 2, w.rate = 48000, w.frames = 30; });
-  wav("list_first", [](WavShape& w) { w.before_fmt = riff_chunk("LIST", "INFOISFT\x03\0\0\0abc"); });
-  wav("odd_chunk", [](WavShape& w) { w.before_data = riff_chunk("cue ", "abc") + std::string(1, '\0'); });
+  wav("list_first", [](WavShape& w) { w.before_fmt = riff_chunk("LIST", "INFOISFT\x04\0\0\0abc\0"sv); });
+  wav("odd_chunk", [](WavShape& w) { w.before_data = padded_chunk("cue ", "abc"); });
+  wav("odd_chunk_first", [](WavShape& w) { w.before_fmt = padded_chunk("junk", "abc"); });
+  wav("odd_list_after_data", [](WavShape& w) {
+    w.bits = 8, w.frames = 63, w.after_data = padded_chunk("LIST", "INFOISFT\x03\0\0\0abc"sv);
+  });
+  wav("odd_data_last", [](WavShape& w) { w.bits = 8, w.frames = 63, w.riff_size = 4 + 24 + 8 + 64; });
+  wav("data_first", [](WavShape& w) {
+    w.data_first = true, w.bits = 8, w.frames = 5, w.before_fmt = padded_chunk("junk", "abc");
+  });
+  wav("extensible_mono16", [](WavShape& w) { make_extensible(w, 16, 0x4); });
+  wav("extensible_stereo8",
+      [](WavShape& w) { w.channels = 2, w.bits = 8, w.rate = 11025, make_extensible(w, 8, 0x3); });
+  wav("extensible_float",
+      [](WavShape& w) { w.bits = 32, w.frames = 8, make_extensible(w, 32, 0x4, kFloatSubformat); });
   wav("ima_adpcm", [](WavShape& w) {
-    w.format = 0x11, w.bits = 4, w.block = 256, w.frames = 4, w.fmt_extra = "\x02\0\xf9\x01";
+    w.format = 0x11, w.bits = 4, w.block = 256, w.frames = 4, w.fmt_extra = "\x02\0\xf9\x01"sv;
   });
   // The file that crashed the program's start.
   put(dir / "adpcm_no_block_size", adpcm_wav_without_block_size());

@@ -5,12 +5,17 @@
 //
 // Properties: nothing crashes, hangs or takes unbounded memory; no error
 // box; a handle is 0 or at least 2; both hosts agree on whether the file can
-// be read.
+// be read; the file the codec makes for the library of one that loads is
+// plain (made again from itself, it is the same) and the library reads its
+// samples whole.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 
+#include "platform/codec/codec.h"
 #include "platform/headless/headless_host.h"
 #include "platform/host.h"
 #include "platform/platform.h"
@@ -42,5 +47,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int m = mixer->load_sound(file.string());
   FUZZ_CHECK(m == 0 || m >= 2);
   FUZZ_CHECK((h == 0) == (m == 0));
+  if (h == 0) return 0;
+
+  const std::optional<std::string> plain = codec::read_sound(file.string());
+  FUZZ_CHECK(plain && codec::plain_wav(*plain) == plain);
+  SDL_AudioSpec format;
+  Uint8* buffer = nullptr;
+  Uint32 length = 0;
+  FUZZ_CHECK(SDL_LoadWAV_RW(SDL_RWFromConstMem(plain->data(), static_cast<int>(plain->size())), 1, &format,
+                            &buffer, &length));
+  // 44 bytes of header, the samples, a pad byte after an odd number of them
+  FUZZ_CHECK(plain->size() == 44 + size_t{length} + length % 2);
+  FUZZ_CHECK(plain->compare(44, length, reinterpret_cast<const char*>(buffer), length) == 0);
+  SDL_FreeWAV(buffer);
   return 0;
 }

@@ -4,8 +4,12 @@
 // game's own files have, and its near neighbours, still loads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +17,7 @@
 #include "platform/codec/codec.h"
 #include "platform/headless/headless_host.h"
 #include "platform/platform.h"
+#include "platform/sdl/sdl_host.h"
 #include "tests/robustness/robustness_support.h"
 #include "tests/support/pictures.h"
 #include "tests/support/sounds.h"
@@ -21,13 +26,56 @@ namespace valkore::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
+using namespace std::string_view_literals;
+
+// What each host made of a sound file: the handle, and for a sound that
+// loads, what the library read (the file the codec made of it) and how long
+// the SDL host's mixer holds it on the device, in seconds.
+struct SoundLoad {
+  Num headless = 0;
+  int mixer = 0;
+  int rate = 0, channels = 0;
+  std::string samples;
+  double mixer_seconds = 0;
+};
 
 class HostileFiles : public ::testing::Test {
  protected:
   void SetUp() override { start_headless(host_); }
-  Num sound(const std::string& bytes) {
-    write_file(dir_.path() / "s.wav", bytes);
-    return load_sound((dir_.path() / "s.wav").string());
+  Num sound(const std::string& bytes) { return load_both(bytes).headless; }
+  // The file loaded by the headless host and by the SDL host (its mixer on
+  // the dummy audio driver, made at the first sound), which must agree.
+  SoundLoad load_both(const std::string& bytes) {
+    const fs::path file = dir_.path() / "s.wav";
+    write_file(file, bytes);
+    SoundLoad r;
+    r.headless = load_sound(file.string());
+    if (!mixer_) {
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      mixer_ = std::make_unique<sdl::SdlHost>();
+    }
+    r.mixer = mixer_->load_sound(file.string());
+    EXPECT_EQ(r.headless != 0, r.mixer != 0);
+    if (r.mixer == 0) return r;
+    const std::optional<std::string> plain = codec::read_sound(file.string());
+    SDL_AudioSpec spec;
+    Uint8* buffer = nullptr;
+    Uint32 length = 0;
+    if (plain && SDL_LoadWAV_RW(SDL_RWFromConstMem(plain->data(), static_cast<int>(plain->size())), 1, &spec,
+                                &buffer, &length)) {
+      r.rate = spec.freq, r.channels = spec.channels;
+      r.samples.assign(reinterpret_cast<const char*>(buffer), length);
+      SDL_FreeWAV(buffer);
+    }
+    // Played, the sound's chunk is on its channel.
+    mixer_->play_sound(r.mixer);
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    const Mix_Chunk* c = Mix_GetChunk(r.mixer - 2);
+    if (c && Mix_QuerySpec(&rate, &format, &channels))
+      r.mixer_seconds = static_cast<double>(c->alen) / (channels * (format & 0xFF) / 8) / rate;
+    return r;
   }
   Num picture_of(const std::string& bytes) {
     write_file(dir_.path() / "p.png", bytes);
@@ -37,15 +85,26 @@ class HostileFiles : public ::testing::Test {
   Watchdog watchdog_{120};
   TempFolder dir_;
   HeadlessHost host_;
+  std::unique_ptr<sdl::SdlHost> mixer_;
 };
 
-TEST_F(HostileFiles, OnlyPlainPcmWavFilesLoad) {
+// Sample bytes that differ from their neighbours, so that a sample moved or
+// lost shows.
+std::string ramp(size_t n) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 7 + i / 251);
+  return s;
+}
+
+TEST_F(HostileFiles, PcmWavFilesLoadByTheRulesOfRiffAndNothingElseDoes) {
   struct Case {
     const char* name;
     std::function<void(WavShape&)> shape;
     bool loads;
+    uint32_t frames = 0;  // the sample frames read when it loads (0: the shape's)
   };
-  auto list_chunk = riff_chunk("LIST", "INFOISFT\x04\0\0\0ours");
+  const std::string list_chunk = riff_chunk("LIST", "INFOISFT\x04\0\0\0ours"sv);
+  const std::string odd_list_chunk = padded_chunk("LIST", "INFOISFT\x03\0\0\0abc"sv);  // 15 bytes
   const Case cases[] = {
       {"the game's own shape: 16-bit mono at 22050 Hz", [](WavShape&) {}, true},
       {"8-bit stereo at 8000 Hz", [](WavShape& w) { w.bits = 8, w.channels = 2, w.rate = 8000; }, true},
@@ -53,15 +112,90 @@ TEST_F(HostileFiles, OnlyPlainPcmWavFilesLoad) {
       {"a LIST chunk before fmt", [&](WavShape& w) { w.before_fmt = list_chunk; }, true},
       {"a chunk between fmt and data", [&](WavShape& w) { w.before_data = riff_chunk("cue ", "abcd"); },
        true},
+      {"an unknown chunk before fmt", [](WavShape& w) { w.before_fmt = riff_chunk("junk", "ab"); }, true},
       {"extra fmt bytes", [](WavShape& w) { w.fmt_extra = std::string(2, '\0'); }, true},
       {"a data chunk of one frame", [](WavShape& w) { w.frames = 1; }, true},
       {"180 s at 8000 Hz", [](WavShape& w) { w.bits = 8, w.rate = 8000, w.frames = 180 * 8000; }, true},
+      // Chunks of odd length, each followed by its pad byte.
+      {"a chunk of 3 bytes and its pad byte before fmt",
+       [](WavShape& w) { w.before_fmt = padded_chunk("junk", "abc"); }, true},
+      {"the same without its pad byte", [](WavShape& w) { w.before_fmt = riff_chunk("junk", "abc"); }, false},
+      {"a chunk of 3 bytes and its pad byte between fmt and data",
+       [](WavShape& w) { w.before_data = padded_chunk("junk", "abc"); }, true},
+      {"the same without its pad byte", [](WavShape& w) { w.before_data = riff_chunk("junk", "abc"); },
+       false},
+      {"a LIST of 15 bytes and its pad byte before fmt", [&](WavShape& w) { w.before_fmt = odd_list_chunk; },
+       true},
+      {"a LIST of 15 bytes and its pad byte between fmt and data",
+       [&](WavShape& w) { w.before_data = odd_list_chunk; }, true},
+      {"a fmt chunk of 17 bytes and its pad byte", [](WavShape& w) { w.fmt_extra = "x"; }, true},
+      {"63 frames of 8-bit mono, a pad byte, then a LIST",
+       [&](WavShape& w) { w.bits = 8, w.frames = 63, w.after_data = list_chunk; }, true},
+      // The last chunk of odd length: its pad byte there, left out, or left
+      // out but counted in the RIFF size.
+      {"63 frames of 8-bit mono at the end, padded",
+       [](WavShape& w) { w.bits = 8, w.frames = 63, w.pad_at_end = true; }, true},
+      {"63 frames of 8-bit mono at the end, no pad byte", [](WavShape& w) { w.bits = 8, w.frames = 63; },
+       true},
+      {"63 frames of 8-bit mono at the end, no pad byte but counted",
+       [](WavShape& w) { w.bits = 8, w.frames = 63, w.riff_size = 4 + 24 + 8 + 64; }, true},
+      {"a 3-byte chunk after data at the end, no pad byte",
+       [](WavShape& w) { w.after_data = riff_chunk("junk", "abc"); }, true},
+      {"a RIFF size a byte beyond the file", [](WavShape& w) { w.riff_size = 4 + 24 + 8 + 128 + 1; }, true},
+      {"a RIFF size two bytes beyond the file", [](WavShape& w) { w.riff_size = 4 + 24 + 8 + 128 + 2; },
+       false},
+      // Chunks in any order; what follows fmt and data is not read.
+      {"data before fmt", [](WavShape& w) { w.data_first = true; }, true},
+      {"63 frames of 8-bit mono, a pad byte, a 3-byte chunk without its pad byte, then fmt",
+       [](WavShape& w) {
+         w.data_first = true, w.bits = 8, w.frames = 63, w.before_fmt = riff_chunk("junk", "abc");
+       },
+       false},
+      {"63 frames of 8-bit mono, a pad byte, a 3-byte chunk and its pad byte, then fmt",
+       [](WavShape& w) {
+         w.data_first = true, w.bits = 8, w.frames = 63, w.before_fmt = padded_chunk("junk", "abc");
+       },
+       true},
+      {"a chunk after data longer than the file", [](WavShape& w) { w.after_data = "LIST\xff\xff\xff\x7f"; },
+       true},
+      {"a second data chunk after the first", [](WavShape& w) { w.after_data = riff_chunk("data", "abcd"); },
+       true},
+      // A part of a frame at the end of data is not read.
+      {"10 frames of 16-bit stereo and 3 bytes", [](WavShape& w) { w.channels = 2, w.data = ramp(43); }, true,
+       10},
+      // Extensible PCM: the same samples behind a longer fmt chunk.
+      {"extensible 16-bit mono", [](WavShape& w) { make_extensible(w, 16, 0x4); }, true},
+      {"extensible 16-bit stereo at 44100 Hz",
+       [](WavShape& w) { w.channels = 2, w.rate = 44100, make_extensible(w, 16, 0x3); }, true},
+      {"extensible 8-bit mono at 11025 Hz",
+       [](WavShape& w) { w.bits = 8, w.rate = 11025, make_extensible(w, 8, 0); }, true},
+      {"extensible 8-bit stereo", [](WavShape& w) { w.bits = 8, w.channels = 2, make_extensible(w, 8, 0x3); },
+       true},
+      {"extensible, 12 bits of 16 that count", [](WavShape& w) { make_extensible(w, 12, 0x4); }, true},
+      {"extensible, more fmt bytes after its own",
+       [](WavShape& w) { make_extensible(w, 16, 0x4, kPcmSubformat, 24), w.fmt_extra += "xy"; }, true},
+      {"extensible without its 24 more bytes", [](WavShape& w) { w.format = 0xFFFE; }, false},
+      {"extensible, 2 bytes of its sub-format missing",
+       [](WavShape& w) { make_extensible(w, 16, 0x4), w.fmt_extra.resize(22); }, false},
+      {"extensible that counts 0 more bytes",
+       [](WavShape& w) { make_extensible(w, 16, 0x4, kPcmSubformat, 0); }, false},
+      {"extensible, 17 bits of 16 that count", [](WavShape& w) { make_extensible(w, 17, 0x4); }, false},
+      {"extensible 32-bit float",
+       [](WavShape& w) { w.bits = 32, make_extensible(w, 32, 0x4, kFloatSubformat); }, false},
+      {"extensible float sub-format of 16 bits",
+       [](WavShape& w) { make_extensible(w, 16, 0x4, kFloatSubformat); }, false},
+      {"extensible 24-bit PCM", [](WavShape& w) { w.bits = 24, make_extensible(w, 24, 0x4); }, false},
+      {"extensible PCM of 3 channels", [](WavShape& w) { w.channels = 3, make_extensible(w, 16, 0x7); },
+       false},
+      {"extensible PCM at 7999 Hz", [](WavShape& w) { w.rate = 7999, make_extensible(w, 16, 0x4); }, false},
+      {"extensible PCM with a block size the fields do not give",
+       [](WavShape& w) { w.block = 4, make_extensible(w, 16, 0x4); }, false},
+      // What cannot be read.
       {"180 s and a frame", [](WavShape& w) { w.bits = 8, w.rate = 8000, w.frames = 180 * 8000 + 1; }, false},
       {"MS ADPCM with its block size", [](WavShape& w) { w.format = 2, w.bits = 4, w.block = 256; }, false},
       {"IMA ADPCM without a block size", [](WavShape& w) { w.format = 0x11, w.bits = 4, w.block = 0; },
        false},
       {"32-bit float", [](WavShape& w) { w.format = 3, w.bits = 32; }, false},
-      {"extensible", [](WavShape& w) { w.format = 0xFFFE; }, false},
       {"no channels", [](WavShape& w) { w.channels = 0; }, false},
       {"3 channels", [](WavShape& w) { w.channels = 3; }, false},
       {"257 channels (the reader keeps the low byte)", [](WavShape& w) { w.channels = 257; }, false},
@@ -72,8 +206,6 @@ TEST_F(HostileFiles, OnlyPlainPcmWavFilesLoad) {
       {"1 Hz", [](WavShape& w) { w.rate = 1; }, false},
       {"a block size the fields do not give", [](WavShape& w) { w.block = 4; }, false},
       {"a byte rate the fields do not give", [](WavShape& w) { w.byte_rate = 1; }, false},
-      {"a chunk before fmt the reader does not skip",
-       [](WavShape& w) { w.before_fmt = riff_chunk("junk", "ab"); }, false},
       {"a data chunk longer than the file", [](WavShape& w) { w.data_length = 0xFFFFFF00; }, false},
       {"a data chunk a byte longer than the file", [](WavShape& w) { w.data_length = 129; }, false},
       {"an empty data chunk", [](WavShape& w) { w.frames = 0; }, false},
@@ -82,12 +214,28 @@ TEST_F(HostileFiles, OnlyPlainPcmWavFilesLoad) {
       {"a RIFF size that ends inside data", [](WavShape& w) { w.riff_size = 4 + 24 + 8 + 10; }, false},
       {"a chunk between fmt and data longer than the file",
        [](WavShape& w) { w.before_data = "cue \xff\xff\xff\x7f"; }, false},
+      {"data before fmt, fmt longer than the file",
+       [](WavShape& w) { w.data_first = true, w.before_fmt = "fmt \xff\xff\xff\x7f"; }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WavShape w;
     c.shape(w);
-    EXPECT_EQ(sound(wav_file(w)) != 0, c.loads);
+    if (w.data.empty()) w.data = ramp(size_t{w.frames} * w.channels * w.bits / 8);
+    const SoundLoad r = load_both(wav_file(w));
+    EXPECT_EQ(r.headless != 0, c.loads);
+    if (!c.loads || r.mixer == 0) continue;
+    // The library reads the shape's samples, in its format.
+    const uint32_t frames = c.frames ? c.frames : w.frames;
+    EXPECT_EQ(r.rate, static_cast<int>(w.rate));
+    EXPECT_EQ(r.channels, static_cast<int>(w.channels));
+    EXPECT_TRUE(r.samples == w.data.substr(0, size_t{frames} * w.channels * w.bits / 8));
+    // The mixer converts rates by factors of 2 alone: the length on the
+    // device is right for these rates (a sound at any other plays off pitch).
+    if (w.rate % 11025 == 0) {
+      EXPECT_NEAR(r.mixer_seconds, static_cast<double>(frames) / w.rate, 1.0 / 22050);
+    }
+    EXPECT_GT(r.mixer_seconds, 0);
   }
   // Bytes after the RIFF chunk are not read.
   EXPECT_NE(sound(wav_file({}) + "tail"), 0);
@@ -96,18 +244,23 @@ TEST_F(HostileFiles, OnlyPlainPcmWavFilesLoad) {
 
 TEST_F(HostileFiles, OtherSoundFilesAndOversizedOnesCannotBeRead) {
   const std::string pcm = wav_file({});
-  // The reader takes 16 bytes of "fmt " whatever its length.
-  const std::string short_fmt = riff_chunk("fmt ", pcm.substr(20, 14)) + pcm.substr(36);
-  std::string fmt14 = "RIFF";
-  put_le(fmt14, 4 + short_fmt.size(), 4);
-  fmt14 += "WAVE" + short_fmt;
+  const std::string fmt_chunk = pcm.substr(12, 24), data_chunk = pcm.substr(36);
+  // A file of these chunks.
+  auto riff = [](const std::string& chunks) {
+    std::string f = "RIFF";
+    put_le(f, 4 + chunks.size(), 4);
+    return f + "WAVE" + chunks;
+  };
   const std::vector<std::pair<const char*, std::string>> cases = {
       {"the beep that crashed the start (MS ADPCM, no block size)", adpcm_wav_without_block_size()},
-      {"a fmt chunk of 14 bytes", fmt14},
+      // The reader takes 16 bytes of "fmt " whatever its length.
+      {"a fmt chunk of 14 bytes", riff(riff_chunk("fmt ", fmt_chunk.substr(8, 14)) + data_chunk)},
+      {"a fmt chunk and no data", riff(fmt_chunk + riff_chunk("LIST", "INFO"))},
+      {"a data chunk and no fmt", riff(riff_chunk("LIST", "INFO") + data_chunk)},
       {"RIFF without a size", "RIFFWAVE" + pcm.substr(12)},
       {"AIFF, which the mixer reads",
        "FORM\0\0\0\x20"
-       "AIFFCOMM" +
+       "AIFFCOMM"s +
            std::string(24, '\0')},
       {"VOC, which the mixer reads", "Creative Voice File\x1a" + std::string(12, '\0')},
       {"Ogg", "OggS" + std::string(60, '\0')},
@@ -117,26 +270,42 @@ TEST_F(HostileFiles, OtherSoundFilesAndOversizedOnesCannotBeRead) {
   };
   for (const auto& [name, bytes] : cases) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(sound(bytes), 0);
+    const SoundLoad r = load_both(bytes);
+    EXPECT_EQ(r.headless, 0);
+    EXPECT_EQ(r.mixer, 0);
   }
   EXPECT_TRUE(host_.boxes().empty());
 }
 
-// The crash of the start: that beep.wav in the data folder; the game loads
-// every other sound, and plays on.
-TEST(HostileFilesInTheGame, ABeepTheReaderCannotTakeLeavesItsHandleZero) {
-  Watchdog watchdog(120);
-  ProgramFolder folder(DataPictures::blocks);
-  write_file(folder.data() / "beep.wav", adpcm_wav_without_block_size());
-  HeadlessHost host;
-  PlayOptions o;
-  o.max_frames = 600;
-  o.allow_esc = false;
-  const PlayStats stats = play(host, o);
-  EXPECT_EQ(g.snd_beep, 0);
-  EXPECT_EQ(host.loaded_sounds().size(), kSoundFiles.size() - 1);
-  EXPECT_TRUE(host.boxes().empty());
-  EXPECT_EQ(stats.frames, 600);
+// In the data folder: the beep that crashed the start leaves its handle 0,
+// and the game loads every other sound and plays on; a beep with a chunk of
+// odd length and its pad byte, as editors write them, loads and sounds when
+// a game starts.
+TEST(HostileFilesInTheGame, ABeepTheReaderCannotTakeLeavesItsHandleZeroAndAPaddedOneSounds) {
+  WavShape padded;
+  padded.before_fmt = padded_chunk("junk", "abc");
+  const std::pair<std::string, bool> beeps[] = {{adpcm_wav_without_block_size(), false},
+                                                {wav_file(padded), true}};
+  for (const auto& [bytes, loads] : beeps) {
+    SCOPED_TRACE(loads ? "padded" : "MS ADPCM");
+    Watchdog watchdog(120);
+    ProgramFolder folder(DataPictures::blocks);
+    write_file(folder.data() / "beep.wav", bytes);
+    HeadlessHost host;
+    PlayOptions o;
+    o.max_frames = 600;
+    o.allow_esc = false;
+    const PlayStats stats = play(host, o);
+    EXPECT_EQ(g.snd_beep != 0, loads);
+    EXPECT_EQ(host.loaded_sounds().size(), kSoundFiles.size() - (loads ? 0 : 1));
+    EXPECT_TRUE(host.boxes().empty());
+    EXPECT_EQ(stats.frames, 600);
+    if (!loads) continue;
+    const auto& events = host.sound_events();
+    EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const HeadlessHost::SoundEvent& e) {
+      return e.op == HeadlessHost::SoundOp::play && e.handle == g.snd_beep;
+    }));
+  }
 }
 
 std::string png_bytes(const fs::path& file, int w, int h) {
