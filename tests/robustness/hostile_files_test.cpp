@@ -257,8 +257,10 @@ TEST(HostileFilesInTheGame, EveryPictureAtTheLargestSizeStartsWithinFiveSecondsA
   RecordProperty("start_peak_rss_mb", static_cast<int>(megabytes));
   std::printf("the start: %.2f s of processor time (%.2f s on the clock), %.0f MB at most\n", cpu, wall,
               megabytes);
+#if defined(__SANITIZE_ADDRESS__)  // three times slower, and freed memory is kept aside
+  EXPECT_LT(cpu, 15.0) << "seconds of processor time";
+#else
   EXPECT_LT(cpu, 5.0) << "seconds of processor time";
-#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer keeps freed memory aside
   EXPECT_LT(megabytes, 300.0);
 #endif
 }
