@@ -26,8 +26,10 @@ std::optional<std::string> read_file(const std::string& path, size_t limit = kMa
 
 // --- pictures -------------------------------------------------------------
 // The widest and tallest picture decoded: more than the game could ever show
-// (its screen is 320 by 300).
-inline constexpr int kMaxPictureSide = 4096;
+// (its screen is 320 by 300), and small enough that the start with every
+// picture this large, a different colour in each pixel, takes at most about
+// 2.5 s and 27 MB (at 4096 it took 79 s and 927 MB).
+inline constexpr int kMaxPictureSide = 512;
 
 enum class PictureKind { unreadable, png, gif };
 

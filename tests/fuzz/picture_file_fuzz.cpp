@@ -15,46 +15,13 @@
 
 using namespace valkore;
 
-namespace {
-
-enum class Kind { png, gif };
-
-// The pixels the file says its picture has: the IHDR size of a PNG, the
-// first image descriptor's size of a GIF (0 when there is none).
-uint64_t declared_pixels(const uint8_t* d, size_t n, Kind kind) {
-  auto be32 = [&](size_t at) { return uint64_t(d[at]) << 24 | d[at + 1] << 16 | d[at + 2] << 8 | d[at + 3]; };
-  auto le16 = [&](size_t at) { return uint64_t(d[at] | d[at + 1] << 8); };
-  if (kind == Kind::png) return n >= 24 ? be32(16) * be32(20) : 0;
-  if (n < 13) return 0;
-  size_t pos = 13;
-  if (d[10] & 0x80) pos += 3u << ((d[10] & 7) + 1);
-  while (pos < n) {
-    const uint8_t c = d[pos++];
-    if (c == ',') return pos + 8 <= n ? le16(pos + 4) * le16(pos + 6) : 0;
-    if (c == '!') {
-      ++pos;
-      while (pos < n && d[pos] != 0) pos += 1 + d[pos];
-      ++pos;
-    }
-  }
-  return 0;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The game's pictures are PNG and GIF files: the loader refuses any other
-  // kind unread, so no other decoder is tried.
-  Kind kind;
-  if (size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0)
-    kind = Kind::png;
-  else if (size >= 4 && std::memcmp(data, "GIF8", 4) == 0)
-    kind = Kind::gif;
-  else
-    return 0;
-  // A picture of millions of pixels takes a second to decode by its size
-  // alone, whatever the fuzzing did to it: left out.
-  if (declared_pixels(data, size, kind) > (1u << 22)) return 0;
+  // kind unread, so no other decoder is tried. Every size is tried: one over
+  // 512 by 512 is refused from its header, and none up to it takes long.
+  const bool png = size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0;
+  const bool gif = size >= 4 && std::memcmp(data, "GIF8", 4) == 0;
+  if (!png && !gif) return 0;
   // No extension: the decoder is chosen by the file's own signature.
   static const std::filesystem::path file = fuzz::scratch_dir() / "picture";
   fuzz::write_input(file, data, size);

@@ -54,6 +54,35 @@ TEST(PaletteMatching, NearestByAbsoluteDifferencesLowestIndexOnTies) {
         << int(c.color.r) << "," << int(c.color.g) << "," << int(c.color.b);
 }
 
+TEST(PictureMatching, EveryPixelTakesTheNearestEntryOfTheWholePalette) {
+  // Colours across the cube, every cell border among them, in the VGA
+  // palette and in one of scattered colours with repeats; one picture
+  // after the other, as loading does.
+  std::vector<int> values;
+  for (int v = 0; v < 256; v += 7) values.insert(values.end(), {v, v + 1});
+  values.push_back(255);
+  std::vector<uint32_t> px;
+  for (int r : values)
+    for (int g : values)
+      for (int b : values) px.push_back(0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b));
+  Palette scattered;
+  uint32_t x = 12345;
+  for (size_t i = 0; i < 256; ++i) {
+    x = x * 1103515245u + 12345u;
+    scattered[i] = i % 9 == 8 ? scattered[i - 5] : Rgb{uint8_t(x >> 8), uint8_t(x >> 16), uint8_t(x >> 24)};
+  }
+  for (const Palette* palette : {&vga_palette(), static_cast<const Palette*>(&scattered), &vga_palette()}) {
+    const Image img = core::image_from_argb(static_cast<int>(px.size()), 1, px.data(), *palette);
+    ASSERT_EQ(img.transparent, -1);
+    int wrong = 0;
+    for (size_t i = 0; i < px.size(); ++i) {
+      const Rgb c{uint8_t(px[i] >> 16), uint8_t(px[i] >> 8), uint8_t(px[i])};
+      wrong += img.pixels[i] != core::nearest_palette_index(*palette, c);
+    }
+    EXPECT_EQ(wrong, 0) << "of " << px.size();
+  }
+}
+
 TEST(PictureMatching, NoTransparentPixelsMeansNoTransparentIndex) {
   const uint32_t px[] = {0xFF000000, 0xFFFFFFFF, 0xFFFF5555, 0xFF0000AA};
   const Image img = core::image_from_argb(2, 2, px, vga_palette());

@@ -86,7 +86,7 @@ std::string gif_with_image(int screen_w, int screen_h, int w, int h, int code_si
 
 // The GIF decoder writes through a picture it could not make, and never
 // ends an image whose codes start wider than 12 bits: such a file cannot be
-// read. Nor can a picture wider or taller than 4096, more than the game
+// read. Nor can a picture wider or taller than 512, more than the game
 // could ever show.
 TEST_F(CutPictures, AGifWhoseImageCannotBeMadeCannotBeRead) {
   struct Case {
@@ -100,11 +100,14 @@ TEST_F(CutPictures, AGifWhoseImageCannotBeMadeCannotBeRead) {
       {"16384 wide", 16384, 1, 16384, 1, 8, false},
       {"65535 square", 6, 5, 65535, 65535, 8, false},
       {"codes from 13 bits", 6, 5, 6, 5, 13, false},
-      {"4097 wide", 4097, 1, 4097, 1, 8, false},
-      {"4097 tall", 1, 4097, 1, 4097, 8, false},
-      {"on a screen 4097 wide", 4097, 5, 6, 5, 8, false},
-      {"4096 wide", 4096, 1, 4096, 1, 8, true},
-      {"4096 tall", 1, 4096, 1, 4096, 8, true},
+      {"513 wide", 513, 1, 513, 1, 8, false},
+      {"513 tall", 1, 513, 1, 513, 8, false},
+      {"on a screen 513 wide", 513, 5, 6, 5, 8, false},
+      {"on a screen 513 tall", 6, 513, 6, 5, 8, false},
+      {"4096 square", 4096, 4096, 4096, 4096, 8, false},
+      {"512 wide", 512, 1, 512, 1, 8, true},
+      {"512 tall", 1, 512, 1, 512, 8, true},
+      {"512 square", 512, 512, 512, 512, 8, true},
       {"larger than its screen", 6, 5, 7, 6, 8, true},
       {"codes from 12 bits", 6, 5, 6, 5, 12, true},
   };

@@ -3,8 +3,13 @@
 // (a sound gives handle 0, a picture -1, no box), while every shape the
 // game's own files have, and its near neighbours, still loads.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -331,10 +336,12 @@ TEST_F(HostileFiles, PicturesLargerThanTheGameCouldShowCannotBeRead) {
   };
   const std::string small = png_bytes(dir_.path() / "small.png", 3, 2);
   const Case cases[] = {
-      {"a PNG 4096 wide", png_bytes(dir_.path() / "a.png", 4096, 1), 4096},
-      {"a PNG 4096 tall", png_bytes(dir_.path() / "b.png", 1, 4096), 1},
-      {"a PNG 4097 wide", png_bytes(dir_.path() / "c.png", 4097, 1), 0},
-      {"a PNG 4097 tall", png_bytes(dir_.path() / "d.png", 1, 4097), 0},
+      {"a PNG 512 wide", png_bytes(dir_.path() / "a.png", 512, 1), 512},
+      {"a PNG 512 tall", png_bytes(dir_.path() / "b.png", 1, 512), 1},
+      {"a PNG 512 square", png_bytes(dir_.path() / "c.png", 512, 512), 512},
+      {"a PNG 513 wide", png_bytes(dir_.path() / "d.png", 513, 1), 0},
+      {"a PNG 513 tall", png_bytes(dir_.path() / "e.png", 1, 513), 0},
+      {"a PNG that says 4096 by 4096", with_png_size(small, 4096, 4096), 0},
       {"a PNG that says 16000 by 16000", with_png_size(small, 16000, 16000), 0},
       {"a PNG that says 0 wide", with_png_size(small, 0, 2), 0},
       {"a PNG that says 2^31 wide", with_png_size(small, 0x80000000u, 2), 0},
@@ -352,6 +359,79 @@ TEST_F(HostileFiles, PicturesLargerThanTheGameCouldShowCannotBeRead) {
     }
   }
   EXPECT_TRUE(host_.boxes().empty());
+}
+
+// The start with every one of the 49 pictures as large as a picture may be,
+// each pixel of another colour (an RGBA PNG of a colour a pixel, a fifth of
+// them transparent; a GIF of 256 colours for a .gif), in a process of its
+// own: every picture loads, no box, and the start stays within 5 s of
+// processor time and 300 MB resident (what the process had from this test
+// included). At 4096 by 4096 it took 79 s and 927 MB.
+TEST(HostileFilesInTheGame, EveryPictureAtTheLargestSizeStartsWithinFiveSecondsAnd300Mb) {
+  Watchdog watchdog(120);
+  constexpr int kSide = 512;
+  ProgramFolder folder(DataPictures::blocks);
+  const fs::path png = folder.path() / "largest.png", gif = folder.path() / "largest.gif";
+  std::vector<uint32_t> argb(kSide * kSide);
+  std::vector<uint8_t> indices(argb.size());
+  for (uint32_t i = 0; i < argb.size(); ++i) {
+    argb[i] = (i % 5 == 0 ? 0u : 0xFF000000u) | (i * 0x9E3779u & 0xFFFFFFu);  // odd: a colour each
+    indices[i] = static_cast<uint8_t>(i * 37 + i / kSide);
+  }
+  std::vector<Rgb> colors;
+  for (int i = 0; i < 256; ++i) colors.push_back({uint8_t(i), uint8_t(255 - i), uint8_t(i * 7)});
+  write_rgba_png(png.string(), kSide, kSide, argb);
+  write_gif(gif.string(), kSide, kSide, colors, indices, 0);
+  for (const std::string& name : kPictureFiles)
+    fs::copy_file(name.ends_with(".gif") ? gif : png, folder.data() / name,
+                  fs::copy_options::overwrite_existing);
+
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  const auto started = std::chrono::steady_clock::now();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::alarm(100);  // the watchdog's handler ends a child that hangs
+    HeadlessHost host;
+    PlayOptions o;
+    o.max_frames = 1;
+    o.allow_esc = false;
+    const PlayStats stats = play(host, o);
+    int largest = 0;
+    for (int h = -2; const Image* img = picture(h); --h)
+      largest += img->width == kSide && img->height == kSide;
+    const int result[3] = {largest, static_cast<int>(host.boxes().size()), stats.frames};
+    const bool written = ::write(pipe_fds[1], result, sizeof result) == sizeof result;
+    ::_exit(written ? 0 : 1);
+  }
+  ::close(pipe_fds[1]);
+  int result[3] = {-1, -1, -1};
+  const ssize_t got = ::read(pipe_fds[0], result, sizeof result);
+  ::close(pipe_fds[0]);
+  int status = 0;
+  rusage usage{};
+  ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  ASSERT_EQ(got, static_cast<ssize_t>(sizeof result));
+  EXPECT_EQ(result[0], static_cast<int>(kPictureFiles.size())) << "pictures of 512 by 512 loaded";
+  EXPECT_EQ(result[1], 0) << "boxes";
+  EXPECT_EQ(result[2], 1) << "frames";
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  const double cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  const double megabytes = static_cast<double>(usage.ru_maxrss) / 1024;
+  RecordProperty("start_cpu_ms", static_cast<int>(cpu * 1000));
+  RecordProperty("start_wall_ms", static_cast<int>(wall * 1000));
+  RecordProperty("start_peak_rss_mb", static_cast<int>(megabytes));
+  std::printf("the start: %.2f s of processor time (%.2f s on the clock), %.0f MB at most\n", cpu, wall,
+              megabytes);
+#if defined(__SANITIZE_ADDRESS__)  // three times slower, and freed memory is kept aside
+  EXPECT_LT(cpu, 15.0) << "seconds of processor time";
+#else
+  EXPECT_LT(cpu, 5.0) << "seconds of processor time";
+  EXPECT_LT(megabytes, 300.0);
+#endif
 }
 
 // A BMP of w by h (a negative h: top row first) at `bits` a pixel, every

@@ -83,11 +83,11 @@ inline void write(const std::string& path, int w, int h, uint8_t color_type,
 // the file entry `transparent` (or -1) is marked fully transparent.
 inline void write_palette_png(const std::string& path, int w, int h, const std::vector<Rgb>& colors,
                               const std::vector<uint8_t>& pixels, int transparent = -1) {
-  std::vector<uint8_t> raw, plte, trns;
-  for (int y = 0; y < h; ++y) {
-    raw.push_back(0);  // filter: none
-    raw.insert(raw.end(), pixels.begin() + y * w, pixels.begin() + (y + 1) * w);
-  }
+  // Each row: its filter byte (0, none), then its pixels.
+  const size_t row = static_cast<size_t>(w) + 1;
+  std::vector<uint8_t> raw(row * static_cast<size_t>(h), 0), plte, trns;
+  for (size_t y = 0; y < static_cast<size_t>(h); ++y)
+    std::copy_n(pixels.data() + y * static_cast<size_t>(w), w, raw.data() + y * row + 1);
   for (const Rgb& c : colors) plte.insert(plte.end(), {c.r, c.g, c.b});
   if (transparent >= 0) {
     trns.assign(static_cast<size_t>(transparent) + 1, 255);
