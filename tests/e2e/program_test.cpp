@@ -384,7 +384,9 @@ class ProgramTest : public ::testing::Test {
   void expect_ended_within_a_second(Process& game, Clock::time_point start) {
     EXPECT_EQ(game.wait_for(kStartBound), 0);
     const Clock::time_point end = trace_.ended().value_or(Clock::now());
-    EXPECT_LT(end - start, 1s) << std::chrono::duration<double, std::milli>(end - start).count() << " ms";
+    const double ms = std::chrono::duration<double, std::milli>(end - start).count();
+    EXPECT_LT(end - start, 1s) << ms << " ms";
+    RecordProperty("stop_ms", static_cast<int>(ms));
   }
 
   // xdotool against our server, tried again when the connection fails.
@@ -652,10 +654,13 @@ TEST_F(ProgramTest, CheckScreenShowsEachAnswerWhileTheGameWaits) {
   ASSERT_TRUE(attract) << "no attract page";
   for (size_t i = 0; i < steps.size(); ++i) ASSERT_TRUE(first_shown[i]) << "step " << i << " never shown";
   const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  std::string intervals;
   for (size_t i = 1; i <= steps.size(); ++i) {
     EXPECT_NEAR(ms(*first_shown[i] - *first_shown[i - 1]), 1000, 300)
         << (i < steps.size() ? "step " : "the attract pages after step ") << i;
+    intervals += std::to_string(static_cast<int>(ms(*first_shown[i] - *first_shown[i - 1]))) + " ";
   }
+  RecordProperty("intervals_ms", intervals);  // in --gtest_output=xml
   xdotool({"windowfocus", std::to_string(game_window())});
   tap("Escape");
   EXPECT_EQ(game->wait_for(kStartBound), 0);
