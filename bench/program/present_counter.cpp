@@ -6,6 +6,13 @@
 // at every presentation in the first seconds:
 //   PRESENTATIONS NOW_NS FIRST_PICTURE_NS PIXELS_SENT
 // (CLOCK_REALTIME, 0 for none yet).
+//
+// Into the file named by VALKORE_PRESENT_TRACE (for the end-to-end tests) it
+// appends one line for each presentation, for SDL_Quit and for the start of
+// exit(), each dated by CLOCK_MONOTONIC:
+//   present NS WIDTH HEIGHT DIGEST    (the whole surface after it, in hex)
+//   quit NS
+//   exit NS
 #include <SDL/SDL.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -17,9 +24,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bench/program/present_digest.h"
+
 namespace {
 
 using UpdateRects = void (*)(SDL_Surface*, int, SDL_Rect*);
+using Quit = void (*)();
 
 long long now_ns() {
   timespec t;
@@ -32,6 +42,53 @@ std::atomic<long long> pixels_sent{0};
 long long first_picture_ns = 0;
 long long last_write_ns = 0;
 int log_fd = -1;
+int trace_fd = -1;
+
+long long monotonic_ns() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+void trace(const char* what, long long ns, const char* rest = "") {
+  if (trace_fd < 0) return;
+  char line[128];
+  const int n = std::snprintf(line, sizeof line, "%s %lld%s\n", what, ns, rest);
+  if (n > 0) (void)!write(trace_fd, line, static_cast<size_t>(n));
+}
+
+void trace_exit() { trace("exit", monotonic_ns()); }
+
+// Opened as the library loads, so that exit() is dated from its start:
+// handlers registered later (the program's own) run before this one.
+__attribute__((constructor)) void open_trace() {
+  const char* path = std::getenv("VALKORE_PRESENT_TRACE");
+  if (!path) return;
+  trace_fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (trace_fd >= 0) std::atexit(trace_exit);
+}
+
+uint64_t surface_digest(SDL_Surface* s) {
+  uint64_t digest = valkore::bench::kDigestStart;
+  if (!s || !s->pixels) return digest;
+  const SDL_PixelFormat* f = s->format;
+  const bool plain = f->BytesPerPixel == 4 && f->Rmask == 0xff0000 && f->Gmask == 0xff00 && f->Bmask == 0xff;
+  for (int y = 0; y < s->h; ++y) {
+    const auto* row = static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
+    for (int x = 0; x < s->w; ++x) {
+      uint32_t p = 0;
+      std::memcpy(&p, row + static_cast<size_t>(x) * f->BytesPerPixel, f->BytesPerPixel);
+      uint32_t rgb = p & 0xffffff;
+      if (!plain) {
+        Uint8 r, g, b;
+        SDL_GetRGB(p, s->format, &r, &g, &b);
+        rgb = static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | b;
+      }
+      digest = valkore::bench::digest_pixel(digest, rgb);
+    }
+  }
+  return digest;
+}
 
 bool any_colour(SDL_Surface* s) {
   if (!s || !s->pixels) return false;
@@ -88,4 +145,17 @@ extern "C" void SDL_UpdateRects(SDL_Surface* screen, int count, SDL_Rect* rects)
   long long pixels = 0;
   for (int i = 0; i < count; ++i) pixels += static_cast<long long>(rects[i].w) * rects[i].h;
   presented(screen, pixels);
+  if (trace_fd >= 0 && screen) {
+    const long long ns = monotonic_ns();
+    char rest[64];
+    std::snprintf(rest, sizeof rest, " %d %d %016llx", screen->w, screen->h,
+                  static_cast<unsigned long long>(surface_digest(screen)));
+    trace("present", ns, rest);
+  }
+}
+
+extern "C" void SDL_Quit() {
+  static Quit real = reinterpret_cast<Quit>(dlsym(RTLD_NEXT, "SDL_Quit"));
+  trace("quit", monotonic_ns());
+  real();
 }

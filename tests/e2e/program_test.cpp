@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,11 +17,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/program/present_digest.h"
 #include "game/sections.h"
 #include "game/state/state.h"
 #include "platform/headless/headless_host.h"
@@ -60,10 +65,13 @@ std::optional<std::string> find_program(const std::string& name) {
 }
 
 // A child process, with extra environment settings and a working directory.
+// It never outlives the test: killed (an X server ended) with its object,
+// and sent `on_orphan` if the test program dies first.
 class Process {
  public:
   Process(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-          const std::string& dir = "", int out_fd = -1, const std::string& err_file = "") {
+          const std::string& dir = "", int out_fd = -1, const std::string& err_file = "",
+          int on_orphan = SIGKILL) {
     std::vector<std::string> envs;
     for (char** e = environ; *e; ++e) envs.emplace_back(*e);
     for (const std::string& kv : env) {
@@ -78,6 +86,7 @@ class Process {
     envp.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, on_orphan);
       if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
       if (out_fd < 0) {
         const int null = open("/dev/null", O_WRONLY);
@@ -89,11 +98,15 @@ class Process {
       _exit(127);
     }
   }
-  ~Process() {
-    if (running()) {
-      kill(pid_, SIGKILL);
-      wait_for(5s);
-    }
+  ~Process() { end(SIGKILL); }
+  // Ends it by `signal` (SIGKILL after 10 s) and reaps it.
+  void end(int signal) {
+    if (!running()) return;
+    kill(pid_, signal);
+    if (signal != SIGKILL && wait_for(10s)) return;
+    kill(pid_, SIGKILL);
+    int st = 0;
+    if (waitpid(pid_, &st, 0) == pid_) status_ = 128 + SIGKILL;
   }
   pid_t pid() const { return pid_; }
   bool running() { return pid_ > 0 && !status_ && !poll_exit(); }
@@ -160,7 +173,7 @@ std::string start_xvfb(std::unique_ptr<Process>& server, int width, int height) 
       std::vector<std::string>{*xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0",
                                std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten",
                                "tcp"},
-      std::vector<std::string>{}, "", fds[1]);
+      std::vector<std::string>{}, "", fds[1], "", SIGTERM);
   close(fds[1]);
   std::string number;
   pollfd p{fds[0], POLLIN, 0};
@@ -169,6 +182,104 @@ std::string start_xvfb(std::unique_ptr<Process>& server, int width, int height) 
   close(fds[0]);
   return number.empty() ? "" : ":" + number;
 }
+
+// What the program presented, as the presentation counter preloaded into it
+// logs it (bench/program/present_counter.cpp): the time of each presentation
+// (the monotonic clock, which is steady_clock), the surface's size and the
+// digest of all it shows; and when it quit SDL and began to exit.
+struct Presentation {
+  Clock::time_point at;
+  int width = 0, height = 0;
+  uint64_t digest = 0;
+};
+
+class PresentTrace {
+ public:
+  void reset(const fs::path& path) { *this = PresentTrace{}, path_ = path; }
+  const fs::path& path() const { return path_; }
+  // Everything presented so far.
+  const std::vector<Presentation>& read() {
+    std::ifstream in(path_, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(offset_));
+    const std::string added((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    offset_ += added.size();
+    pending_ += added;
+    for (size_t end; (end = pending_.find('\n')) != std::string::npos; pending_.erase(0, end + 1)) {
+      std::istringstream line(pending_.substr(0, end));
+      std::string what;
+      long long ns = 0;
+      line >> what >> ns;
+      const Clock::time_point at{std::chrono::nanoseconds(ns)};
+      if (what == "present") {
+        Presentation p{at};
+        line >> p.width >> p.height >> std::hex >> p.digest;
+        presentations_.push_back(p);
+      } else if (what == "quit") {
+        quit_ = at;
+      } else if (what == "exit") {
+        exit_ = at;
+      }
+    }
+    return presentations_;
+  }
+  // When the program ended: the start of exit(), or else when it quit SDL
+  // (a program that ends without its game thread skips exit()).
+  std::optional<Clock::time_point> ended() {
+    read();
+    return exit_ ? exit_ : quit_;
+  }
+
+ private:
+  fs::path path_;
+  size_t offset_ = 0;
+  std::string pending_;
+  std::vector<Presentation> presentations_;
+  std::optional<Clock::time_point> quit_, exit_;
+};
+
+// The environment that preloads the presentation counter, tracing into
+// `trace`. A build with the sanitizers wants its runtime first among the
+// libraries; the counter, loaded before it, is left out of that check.
+std::vector<std::string> traced_env(const fs::path& trace) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  return {"LD_PRELOAD=" VALKORE_BINARY_DIR "/libvalkore_present_counter.so",
+          "VALKORE_PRESENT_TRACE=" + trace.string(),
+          "ASAN_OPTIONS=" + std::string(asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0"};
+}
+
+// The digest of the surface showing `picture`: 1:1 in the 320 by 300 window,
+// else doubled and centred in black borders.
+uint64_t shown_digest(const Image& picture, int width, int height) {
+  const Palette& pal = vga_palette();
+  const int scale = width == kScreenWidth && height == kScreenHeight ? 1 : 2;
+  const int ox = (width - kScreenWidth * scale) / 2, oy = (height - kScreenHeight * scale) / 2;
+  uint64_t digest = bench::kDigestStart;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const bool inside =
+          x >= ox && x < ox + kScreenWidth * scale && y >= oy && y < oy + kScreenHeight * scale;
+      const Rgb c = inside ? pal[picture.at((x - ox) / scale, (y - oy) / scale)] : Rgb{0, 0, 0};
+      digest = bench::digest_pixel(digest,
+                                   static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b);
+    }
+  }
+  return digest;
+}
+
+// Polls `done` until it holds; false after `timeout`.
+bool poll_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto end = Clock::now() + timeout;
+  while (!done()) {
+    if (Clock::now() > end) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+// Bounds of the waits for a state, not measures: far above what a loaded
+// machine takes.
+constexpr auto kStartBound = 30s;
+constexpr auto kStateBound = 20s;
 
 class ProgramTest : public ::testing::Test {
  protected:
@@ -185,16 +296,14 @@ class ProgramTest : public ::testing::Test {
   static void TearDownTestSuite() {
     if (display_) XCloseDisplay(display_);
     display_ = nullptr;
+    if (xvfb_) xvfb_->end(SIGTERM);  // it removes its lock file and socket
     delete xvfb_;
     xvfb_ = nullptr;
   }
   void SetUp() override {
     if (!xvfb_) GTEST_SKIP() << "Xvfb is not installed";
     if (!display_) {
-      for (int i = 0; i < 50 && !display_; ++i) {
-        display_ = XOpenDisplay(display_name_.c_str());
-        if (!display_) std::this_thread::sleep_for(20ms);
-      }
+      poll_until([] { return (display_ = XOpenDisplay(display_name_.c_str())) != nullptr; }, kStartBound);
       ASSERT_NE(display_, nullptr);
     }
   }
@@ -208,16 +317,76 @@ class ProgramTest : public ::testing::Test {
   std::unique_ptr<Process> start(const std::vector<std::string>& env) {
     return start_in(VALKORE_BINARY_DIR, env);
   }
+  // Its presentations go to trace_.
   std::unique_ptr<Process> start_in(const std::string& folder, const std::vector<std::string>& env) {
     for (int attempt = 0;; ++attempt) {
+      trace_.reset(trace_folder_.path() / ("trace" + std::to_string(++traces_)));
       std::vector<std::string> e = {"DISPLAY=" + display_name_, kLeakSuppressions};
+      const std::vector<std::string> traced = traced_env(trace_.path());
+      e.insert(e.end(), traced.begin(), traced.end());
       e.insert(e.end(), env.begin(), env.end());
       auto p = std::make_unique<Process>(std::vector<std::string>{folder + "/valkore"}, e, "/");
       // Started once its window is there, or once it has ended otherwise.
-      const auto end = Clock::now() + 10s;
-      while (p->running() && !game_window() && Clock::now() < end) std::this_thread::sleep_for(20ms);
+      poll_until([&] { return !p->running() || game_window(); }, kStartBound);
       if (attempt == 4 || p->wait_for(0ms) != kStatusPlatformFailed) return p;
     }
+  }
+
+  // The digests of the pictures the tests look for, on a surface of
+  // `width` by `height`.
+  struct Known {
+    uint64_t blank = 0;
+    std::vector<uint64_t> check_screens;
+  };
+  static const Known& known(int width, int height) {
+    static std::map<std::pair<int, int>, Known> cache;
+    auto [it, added] = cache.try_emplace({width, height});
+    if (added) {
+      const Image black{kScreenWidth, kScreenHeight, -1,
+                        std::vector<uint8_t>(kScreenWidth * kScreenHeight, 0)};
+      it->second.blank = shown_digest(black, width, height);
+      for (const Image& img : reference().check_screens)
+        it->second.check_screens.push_back(shown_digest(img, width, height));
+    }
+    return it->second;
+  }
+  static bool blank(const Presentation& p) { return p.digest == known(p.width, p.height).blank; }
+  static bool check_screen(const Presentation& p) {
+    const std::vector<uint64_t>& screens = known(p.width, p.height).check_screens;
+    return std::find(screens.begin(), screens.end(), p.digest) != screens.end();
+  }
+  // The index of the first presentation from `from` on that `wanted`, or
+  // nothing after `timeout`.
+  std::optional<size_t> wait_presented(const std::function<bool(const Presentation&)>& wanted,
+                                       std::chrono::milliseconds timeout = kStateBound, size_t from = 0) {
+    std::optional<size_t> found;
+    poll_until(
+        [&] {
+          const std::vector<Presentation>& shown = trace_.read();
+          for (size_t i = from; i < shown.size(); ++i)
+            if (wanted(shown[i])) return (found = i).has_value();
+          from = std::max(from, shown.size());
+          return false;
+        },
+        timeout);
+    return found;
+  }
+  // The first picture, the attract pages (no check screen, nor blank).
+  bool wait_for_picture() {
+    return wait_presented([](const Presentation& p) { return !blank(p); }, kStartBound).has_value();
+  }
+  bool wait_for_attract() {
+    return wait_presented([](const Presentation& p) { return !blank(p) && !check_screen(p); }, kStartBound)
+        .has_value();
+  }
+  // The program ends with status 0 within a second of `start`, by its own
+  // record of its end.
+  void expect_ended_within_a_second(Process& game, Clock::time_point start) {
+    EXPECT_EQ(game.wait_for(kStartBound), 0);
+    const Clock::time_point end = trace_.ended().value_or(Clock::now());
+    const double ms = std::chrono::duration<double, std::milli>(end - start).count();
+    EXPECT_LT(end - start, 1s) << ms << " ms";
+    RecordProperty("stop_ms", static_cast<int>(ms));
   }
 
   // xdotool against our server, tried again when the connection fails.
@@ -226,7 +395,7 @@ class ProgramTest : public ::testing::Test {
     argv.insert(argv.end(), args.begin(), args.end());
     for (int attempt = 0; attempt < 5; ++attempt) {
       Process p(argv, {"DISPLAY=" + display_name_});
-      if (p.wait_for(5s) == 0) return;
+      if (p.wait_for(kStateBound) == 0) return;
     }
     FAIL() << "xdotool " << args[0] << " failed";
   }
@@ -253,13 +422,10 @@ class ProgramTest : public ::testing::Test {
     }
     return found;
   }
-  Window wait_for_window(std::chrono::milliseconds timeout) {
-    const auto end = Clock::now() + timeout;
-    for (;;) {
-      if (Window w = game_window()) return w;
-      if (Clock::now() > end) return 0;
-      std::this_thread::sleep_for(50ms);
-    }
+  Window wait_for_window(std::chrono::milliseconds timeout = kStartBound) {
+    Window w = 0;
+    poll_until([&] { return (w = game_window()) != 0; }, timeout);
+    return w;
   }
 
   struct Shot {
@@ -335,13 +501,8 @@ class ProgramTest : public ::testing::Test {
     }
     return true;
   }
-  bool wait_shown(const Image& picture, std::chrono::milliseconds timeout = 5s) {
-    const auto end = Clock::now() + timeout;
-    for (;;) {
-      if (shows(screenshot(), picture)) return true;
-      if (Clock::now() > end) return false;
-      std::this_thread::sleep_for(30ms);
-    }
+  bool wait_shown(const Image& picture, std::chrono::milliseconds timeout = kStateBound) {
+    return poll_until([&] { return shows(screenshot(), picture); }, timeout);
   }
   // Keys go to the game's window (in the window there is no window manager
   // to give it the focus).
@@ -356,13 +517,8 @@ class ProgramTest : public ::testing::Test {
     const Window w = game_window();
     return w && XGetWindowAttributes(display_, w, &attrs) ? attrs.width : 0;
   }
-  bool wait_for_window_width(int width, std::chrono::milliseconds timeout = 5s) {
-    const auto end = Clock::now() + timeout;
-    while (window_width() != width) {
-      if (Clock::now() > end) return false;
-      std::this_thread::sleep_for(50ms);
-    }
-    return true;
+  bool wait_for_window_width(int width, std::chrono::milliseconds timeout = kStateBound) {
+    return poll_until([&] { return window_width() == width; }, timeout);
   }
   void alt_enter() { xdotool({"key", "alt+Return"}); }
   // Alt+Enter until the window is `width` wide: with no window manager the
@@ -372,34 +528,9 @@ class ProgramTest : public ::testing::Test {
     for (int attempt = 0; attempt < 2; ++attempt) {
       focus_game();
       alt_enter();
-      if (wait_for_window_width(width, 3s)) return true;
+      if (wait_for_window_width(width, 10s)) return true;
     }
     return false;
-  }
-  // A picture that is no check screen (nor black).
-  bool wait_for_attract(std::chrono::milliseconds timeout = 12s) {
-    const Reference& ref = reference();
-    const auto end = Clock::now() + timeout;
-    for (;;) {
-      const Shot shot = screenshot();
-      if (!shot.pixels.empty() && !all_black(shot) &&
-          std::none_of(ref.check_screens.begin(), ref.check_screens.end(),
-                       [&](const Image& img) { return shows(shot, img); }))
-        return true;
-      if (Clock::now() > end) return false;
-      std::this_thread::sleep_for(100ms);
-    }
-  }
-
-  // The first screenshot that is not all black, or an empty one after `timeout`.
-  Shot wait_for_picture(std::chrono::milliseconds timeout) {
-    const auto end = Clock::now() + timeout;
-    for (;;) {
-      Shot shot = screenshot();
-      if (!shot.pixels.empty() && !all_black(shot)) return shot;
-      if (Clock::now() > end) return {};
-      std::this_thread::sleep_for(20ms);
-    }
   }
   // What the window manager sends when the window's close button is clicked.
   void click_close_button(Window w) {
@@ -430,6 +561,10 @@ class ProgramTest : public ::testing::Test {
     return true;
   }
 
+  testing::TempFolder trace_folder_;
+  PresentTrace trace_;
+  int traces_ = 0;
+
   static constexpr int kStatusPlatformFailed = 100;
   static inline int root_width_ = kFullRootWidth, root_height_ = kFullRootHeight;
   static inline Process* xvfb_ = nullptr;
@@ -438,71 +573,51 @@ class ProgramTest : public ::testing::Test {
 };
 
 TEST_F(ProgramTest, ShowsTheCheckScreenFirstAndEndsOnEscInTheAttractPages) {
-  const Reference& ref = reference();
-  ASSERT_FALSE(ref.check_screens.empty());
+  ASSERT_FALSE(reference().check_screens.empty());
   auto game = start({"SDL_AUDIODRIVER=dummy"});
-  const Window w = wait_for_window(10s);
-  ASSERT_NE(w, 0u) << "no window";
+  ASSERT_NE(wait_for_window(), 0u) << "no window";
 
-  // The first picture that is not blank is one of the check screen's.
-  Shot shot;
-  const auto end = Clock::now() + 6s;
-  while ((shot = screenshot()).pixels.empty() || all_black(shot)) {
-    ASSERT_LT(Clock::now(), end) << "the screen stayed black";
-    ASSERT_TRUE(game->running());
-    std::this_thread::sleep_for(20ms);
-  }
-  const auto shown = std::find_if(ref.check_screens.begin(), ref.check_screens.end(),
-                                  [&](const Image& img) { return shows_doubled(shot, img); });
-  EXPECT_NE(shown, ref.check_screens.end()) << "the first picture is not the check screen";
+  // The first picture presented that is not blank is one of the check
+  // screen's.
+  const std::optional<size_t> first = wait_presented([](const Presentation& p) { return !blank(p); });
+  ASSERT_TRUE(first) << "the screen stayed black";
+  EXPECT_TRUE(check_screen(trace_.read()[*first])) << "the first picture is not the check screen";
+  ASSERT_TRUE(wait_for_attract()) << "no attract page";
 
-  // Wait for the attract pages (a picture that is no check screen).
-  const auto attract_end = Clock::now() + 10s;
-  for (;;) {
-    shot = screenshot();
-    if (!shot.pixels.empty() && std::none_of(ref.check_screens.begin(), ref.check_screens.end(),
-                                             [&](const Image& img) { return shows_doubled(shot, img); })) {
-      break;
-    }
-    ASSERT_LT(Clock::now(), attract_end) << "no attract page";
-    std::this_thread::sleep_for(100ms);
-  }
-  // Pause holds the picture until the next key press.
+  // Pause holds the picture until the next key press: the attract pages,
+  // which present every frame, present nothing until then.
   tap("Pause");
-  std::this_thread::sleep_for(200ms);
-  const Shot paused = screenshot();
-  std::this_thread::sleep_for(300ms);
-  EXPECT_TRUE(screenshot().pixels == paused.pixels) << "the game went on while paused";
+  ASSERT_TRUE(poll_until([&] { return Clock::now() - trace_.read().back().at > 500ms; }, kStateBound))
+      << "the game went on while paused";
+  const size_t held = trace_.read().size();
+  const auto key = Clock::now();
   tap("x");
-  std::this_thread::sleep_for(300ms);
-  EXPECT_FALSE(screenshot().pixels == paused.pixels) << "the game stayed paused";
+  ASSERT_TRUE(wait_presented([](const Presentation&) { return true; }, kStateBound, held))
+      << "the game stayed paused";
+  EXPECT_GT(trace_.read()[held].at, key) << "the game went on while paused";
 
   // Alt+Enter: the screen's one mode is 4:3 and already in use, so the step
   // after full screen is the 320 by 300 window.
   xdotool({"keydown", "alt"});
   tap("Return");
   xdotool({"keyup", "alt"});
-  const auto window_end = Clock::now() + 5s;
+  EXPECT_TRUE(wait_for_window_width(320));
   XWindowAttributes attrs{};
-  while (Clock::now() < window_end) {
-    if (Window now = game_window(); now && XGetWindowAttributes(display_, now, &attrs) && attrs.width == 320)
-      break;
-    std::this_thread::sleep_for(50ms);
-  }
+  ASSERT_TRUE(XGetWindowAttributes(display_, game_window(), &attrs));
   EXPECT_EQ(attrs.width, 320);
   EXPECT_EQ(attrs.height, 300);
 
   xdotool({"windowfocus", std::to_string(game_window())});
   tap("Escape");
-  EXPECT_EQ(game->wait_for(5s), 0);
+  EXPECT_EQ(game->wait_for(kStartBound), 0);
 }
 
 // Until the game presents its first frame the platform thread shows the
 // screen image itself, also while the game waits: each "OK" of the check
 // screen shows as soon as it is printed, one a second, and the last one
-// stays a second before the attract pages.
+// stays a second before the attract pages. Dated by the program's own
+// presentations.
 TEST_F(ProgramTest, CheckScreenShowsEachAnswerWhileTheGameWaits) {
-  const Reference& ref = reference();
   // The pictures that stand a second each (no "OK", then one to four): the
   // screen image at each of the headless game's waits.
   struct WaitRecorder : HeadlessHost {
@@ -520,43 +635,44 @@ TEST_F(ProgramTest, CheckScreenShowsEachAnswerWhileTheGameWaits) {
   const std::vector<Image>& steps = host.waits;
   ASSERT_EQ(steps.size(), 5u);
   auto game = start({"SDL_AUDIODRIVER=dummy"});
-  ASSERT_NE(wait_for_window(10s), 0u) << "no window";
-  std::vector<std::optional<Clock::time_point>> first_seen(steps.size()), last_seen(steps.size());
-  const auto end = Clock::now() + 12s;
-  bool attract = false;
-  while (!attract && Clock::now() < end && game->running()) {
-    const Shot shot = screenshot();
-    const auto now = Clock::now();
-    if (shot.pixels.empty() || all_black(shot)) continue;
-    size_t i = 0;
-    while (i < steps.size() && !shows_doubled(shot, steps[i])) ++i;
-    if (i < steps.size()) {
-      if (!first_seen[i]) first_seen[i] = now;
-      last_seen[i] = now;
-    } else if (std::none_of(ref.check_screens.begin(), ref.check_screens.end(),
-                            [&](const Image& img) { return shows_doubled(shot, img); })) {
-      attract = true;
-    }
-  }
+  ASSERT_NE(wait_for_window(), 0u) << "no window";
+  std::map<std::pair<int, int>, std::vector<uint64_t>> step_digests;  // by the surface's size
+  // When each step and the attract pages were first presented.
+  std::vector<std::optional<Clock::time_point>> first_shown(steps.size() + 1);
+  const std::optional<size_t> attract = wait_presented(
+      [&](const Presentation& p) {
+        std::vector<uint64_t>& digests = step_digests[{p.width, p.height}];
+        if (digests.empty())
+          for (const Image& step : steps) digests.push_back(shown_digest(step, p.width, p.height));
+        size_t i = 0;
+        while (i < steps.size() && p.digest != digests[i]) ++i;
+        if (i == steps.size() && (blank(p) || check_screen(p))) return false;
+        if (!first_shown[i]) first_shown[i] = p.at;
+        return i == steps.size();
+      },
+      kStartBound);
   ASSERT_TRUE(attract) << "no attract page";
-  for (size_t i = 0; i < steps.size(); ++i) ASSERT_TRUE(first_seen[i]) << "step " << i << " never shown";
+  for (size_t i = 0; i < steps.size(); ++i) ASSERT_TRUE(first_shown[i]) << "step " << i << " never shown";
   const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-  for (size_t i = 1; i < steps.size(); ++i) {
-    EXPECT_NEAR(ms(*first_seen[i] - *first_seen[i - 1]), 1000, 300) << "step " << i;
+  std::string intervals;
+  for (size_t i = 1; i <= steps.size(); ++i) {
+    EXPECT_NEAR(ms(*first_shown[i] - *first_shown[i - 1]), 1000, 300)
+        << (i < steps.size() ? "step " : "the attract pages after step ") << i;
+    intervals += std::to_string(static_cast<int>(ms(*first_shown[i] - *first_shown[i - 1]))) + " ";
   }
-  EXPECT_GT(ms(*last_seen[4] - *first_seen[4]), 600) << "the fourth OK did not stay";
+  RecordProperty("intervals_ms", intervals);  // in --gtest_output=xml
   xdotool({"windowfocus", std::to_string(game_window())});
   tap("Escape");
-  EXPECT_EQ(game->wait_for(5s), 0);
+  EXPECT_EQ(game->wait_for(kStartBound), 0);
 }
 
 TEST_F(ProgramTest, CloseButtonAndCtrlBreakEndTheProgram) {
   for (const bool close_button : {true, false}) {
     SCOPED_TRACE(close_button ? "close button" : "Ctrl+Break");
     auto game = start({"SDL_AUDIODRIVER=dummy"});
-    const Window w = wait_for_window(10s);
+    const Window w = wait_for_window();
     ASSERT_NE(w, 0u);
-    ASSERT_FALSE(wait_for_picture(6s).pixels.empty());  // the check screen: the game waits a second
+    ASSERT_TRUE(wait_for_picture());  // the check screen: the game waits a second
     if (close_button) {
       click_close_button(w);
     } else {
@@ -564,7 +680,7 @@ TEST_F(ProgramTest, CloseButtonAndCtrlBreakEndTheProgram) {
       tap("Pause");
       xdotool({"keyup", "ctrl"});
     }
-    EXPECT_EQ(game->wait_for(3s), 0);
+    EXPECT_EQ(game->wait_for(kStartBound), 0);
   }
 }
 
@@ -577,7 +693,7 @@ TEST_F(ProgramTest, ErrorBoxesAnsweredByKeyAndMouse) {
   ASSERT_GE(boxes.size(), 2u);
 
   auto game = start_in(folder.path().string(), {"SDL_AUDIODRIVER=dummy"});
-  ASSERT_NE(wait_for_window(10s), 0u);
+  ASSERT_NE(wait_for_window(), 0u);
   const auto wait_for_box = [&](size_t i) { return wait_shown(box_picture(boxes[i])); };
   ASSERT_TRUE(wait_for_box(0)) << "the first box is not shown";
   tap("y");
@@ -588,21 +704,21 @@ TEST_F(ProgramTest, ErrorBoxesAnsweredByKeyAndMouse) {
             y = (kFullRootHeight - 600) / 2 + 2 * (no.y + no.h / 2);
   xdotool({"mousemove", std::to_string(x), std::to_string(y)});
   xdotool({"click", "1"});
-  EXPECT_EQ(game->wait_for(3s), 0);
+  EXPECT_EQ(game->wait_for(kStartBound), 0);
 }
 
 TEST_F(ProgramTest, AudioDriverThatCannotOpenEndsWithStatus17) {
   if (!reference().loads_sounds) GTEST_SKIP() << "the game loads no sound yet";
   auto game = start({"SDL_AUDIODRIVER=none_such"});
   // 10001 exit status, of which a POSIX parent sees the low byte.
-  EXPECT_EQ(game->wait_for(20s), 10001 & 0xFF);
+  EXPECT_EQ(game->wait_for(kStartBound), 10001 & 0xFF);
 }
 
 // Needs no X server at all.
 TEST(Program, VideoDriverThatCannotStartEndsWithStatus100) {
   Process game({std::string(VALKORE_BINARY_DIR) + "/valkore"},
                {"SDL_VIDEODRIVER=none_such", "DISPLAY=", kLeakSuppressions}, "/");
-  EXPECT_EQ(game.wait_for(20s), 100);
+  EXPECT_EQ(game.wait_for(kStartBound), 100);
 }
 
 // With score.txt missing the boxes come before the first frame: each shows
@@ -619,7 +735,7 @@ TEST_F(ProgramTest, BoxesBeforeTheFirstFrameAreReadableFullScreenAndAfterAltEnte
   const std::vector<HeadlessHost::BoxEvent> boxes = boxes_in(folder.path());
   ASSERT_GE(boxes.size(), 3u);
   auto game = start_in(folder.path().string(), {"SDL_AUDIODRIVER=dummy"});
-  ASSERT_NE(wait_for_window(10s), 0u);
+  ASSERT_NE(wait_for_window(), 0u);
   ASSERT_TRUE(wait_shown(box_picture(boxes[0]))) << "the first box is not readable";
   EXPECT_EQ(window_width(), 1024);
   focus_game();
@@ -634,7 +750,7 @@ TEST_F(ProgramTest, BoxesBeforeTheFirstFrameAreReadableFullScreenAndAfterAltEnte
   tap("Return");
   EXPECT_TRUE(wait_shown(box_picture(boxes[2])));
   kill(game->pid(), SIGTERM);
-  EXPECT_EQ(game->wait_for(2s), 0);
+  EXPECT_EQ(game->wait_for(kStartBound), 0);
 }
 
 TEST_F(SmallScreenTest, BoxesBeforeTheFirstFrameAreReadableInTheWindow) {
@@ -642,17 +758,17 @@ TEST_F(SmallScreenTest, BoxesBeforeTheFirstFrameAreReadableInTheWindow) {
   const std::vector<HeadlessHost::BoxEvent> boxes = boxes_in(folder.path());
   ASSERT_GE(boxes.size(), 2u);
   auto game = start_in(folder.path().string(), {"SDL_AUDIODRIVER=dummy"});
-  ASSERT_NE(wait_for_window(10s), 0u);
+  ASSERT_NE(wait_for_window(), 0u);
   ASSERT_TRUE(wait_shown(box_picture(boxes[0]))) << "the first box is not readable";
   EXPECT_EQ(window_width(), 320);
   focus_game();
-  alt_enter();  // no mode holds the doubled picture: the window stays
-  std::this_thread::sleep_for(200ms);
-  ASSERT_TRUE(wait_shown(box_picture(boxes[0]))) << "not readable after Alt+Enter";
+  alt_enter();    // no mode holds the doubled picture: the window stays
   tap("Return");  // Enter without Alt answers
   EXPECT_TRUE(wait_shown(box_picture(boxes[1]))) << "the second box is not readable";
+  // The events came in order: the surface stayed the window's throughout.
+  for (const Presentation& p : trace_.read()) EXPECT_EQ(p.width, kScreenWidth) << "the display switched";
   kill(game->pid(), SIGTERM);
-  EXPECT_EQ(game->wait_for(2s), 0);
+  EXPECT_EQ(game->wait_for(kStartBound), 0);
 }
 
 // Alt+Enter pressed 99 times 3 ms apart, again and again: each switch of the
@@ -663,7 +779,7 @@ TEST_F(ProgramTest, AltEnterBurstsNeverAnswerABox) {
   const std::vector<HeadlessHost::BoxEvent> boxes = boxes_in(folder.path());
   ASSERT_GE(boxes.size(), 2u);
   auto game = start_in(folder.path().string(), {"SDL_AUDIODRIVER=dummy"});
-  ASSERT_NE(wait_for_window(10s), 0u);
+  ASSERT_NE(wait_for_window(), 0u);
   const Image first = box_picture(boxes[0]);
   ASSERT_TRUE(wait_shown(first));
   std::vector<std::string> burst = {"key", "--delay", "3"};
@@ -671,27 +787,28 @@ TEST_F(ProgramTest, AltEnterBurstsNeverAnswerABox) {
   for (int round = 0; round < 8; ++round) {
     focus_game();
     xdotool(burst);
-    std::this_thread::sleep_for(300ms);
-    ASSERT_TRUE(wait_shown(first, 2s)) << "burst " << round << " answered the box";
+    // A burst that answered the box shows the next one; whatever switches
+    // are still to come, the final Y below then finds the wrong box.
+    ASSERT_TRUE(wait_shown(first)) << "burst " << round << " answered the box";
   }
   focus_game();
   tap("y");
   EXPECT_TRUE(wait_shown(box_picture(boxes[1]))) << "Y no longer answers";
   kill(game->pid(), SIGTERM);
-  EXPECT_EQ(game->wait_for(2s), 0);
+  EXPECT_EQ(game->wait_for(kStartBound), 0);
 }
 
 // xdotool's key holds Esc for 12 ms: pressed and released within one event
 // pass of the program, it still counts for the attract page's next read.
 TEST_F(ProgramTest, EscTappedOnTheAttractPagesEndsTheProgram) {
   auto game = start({"SDL_AUDIODRIVER=dummy"});
-  ASSERT_NE(wait_for_window(10s), 0u);
+  ASSERT_NE(wait_for_window(), 0u);
   ASSERT_TRUE(wait_for_attract());
   for (int i = 0; i < 3 && game->running(); ++i) {
     xdotool({"key", "Escape"});
-    if (game->wait_for(500ms)) break;
+    if (game->wait_for(5s)) break;
   }
-  EXPECT_EQ(game->wait_for(1s), 0) << "three taps of Esc were ignored";
+  EXPECT_EQ(game->wait_for(0ms), 0) << "three taps of Esc were ignored";
 }
 
 // The window's close button and SIGTERM end the program within a second in
@@ -715,30 +832,44 @@ TEST_P(StopTest, EndsWithinASecond) {
     const std::vector<HeadlessHost::BoxEvent> boxes = boxes_in(folder->path());
     ASSERT_FALSE(boxes.empty());
     game = start_in(folder->path().string(), {"SDL_AUDIODRIVER=dummy"});
-    ASSERT_TRUE(wait_shown(box_picture(boxes[0]), 10s));
+    ASSERT_TRUE(wait_shown(box_picture(boxes[0]), kStartBound));
   } else {
     game = start({"SDL_AUDIODRIVER=dummy"});
-    ASSERT_FALSE(wait_for_picture(10s).pixels.empty());
+    ASSERT_TRUE(wait_for_picture());
   }
   if (c.state == State::check_screen_window || c.state == State::box_window) {
     focus_game();
     alt_enter();
     ASSERT_TRUE(wait_for_window_width(320));
     // The window has its size before the switch is over: a close sent in
-    // the middle of SDL's mode change can be lost, so let it finish.
-    std::this_thread::sleep_for(300ms);
+    // the middle of SDL's mode change can be lost. The switch ends by
+    // presenting the whole window.
+    ASSERT_TRUE(wait_presented([](const Presentation& p) { return p.width == kScreenWidth; }));
   }
   if (c.state == State::attract || c.state == State::stage || c.state == State::paused) {
     ASSERT_TRUE(wait_for_attract());
     focus_game();
   }
   if (c.state == State::stage) {
+    const size_t before = trace_.read().size();
     tap("space");
-    std::this_thread::sleep_for(4s);  // the take-off: about 2.5 s
+    // The last page stays a second, with nothing presented; then the
+    // take-off's 308 frames, each presented at most once, and the stage.
+    std::optional<size_t> takeoff;
+    ASSERT_TRUE(poll_until(
+        [&] {
+          const std::vector<Presentation>& shown = trace_.read();
+          for (size_t i = std::max<size_t>(before, 1); i < shown.size() && !takeoff; ++i)
+            if (shown[i].at - shown[i - 1].at > 500ms) takeoff = i;
+          return takeoff && shown.size() > *takeoff + 330;
+        },
+        kStateBound))
+        << "no take-off, or no stage after it";
   }
   if (c.state == State::paused) {
     tap("Pause");
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(poll_until([&] { return Clock::now() - trace_.read().back().at > 300ms; }, kStateBound))
+        << "not paused";
   }
   ASSERT_TRUE(game->running());
   const auto start = Clock::now();
@@ -747,8 +878,7 @@ TEST_P(StopTest, EndsWithinASecond) {
   } else {
     click_close_button(game_window());
   }
-  EXPECT_EQ(game->wait_for(1s), 0);
-  EXPECT_LT(Clock::now() - start, 1s);
+  expect_ended_within_a_second(*game, start);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -774,7 +904,7 @@ TEST(Program, NoDisplayEndsWithStatus100AndOneLine) {
           {std::string(VALKORE_BINARY_DIR) + "/valkore"},
           {display, "SDL_VIDEODRIVER=", "SDL_FBDEV=/nonexistent", "SDL_AUDIODRIVER=dummy", kLeakSuppressions},
           "/", -1, err.string());
-      EXPECT_EQ(game.wait_for(10s), 100);
+      EXPECT_EQ(game.wait_for(kStartBound), 100);
     }
     std::ifstream in(err);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -791,13 +921,23 @@ TEST(Program, DisplayGoingAwayEndsWithStatus100) {
     std::unique_ptr<Process> server;
     const std::string display = start_xvfb(server, 1024, 768);
     ASSERT_FALSE(display.empty());
-    Process game({std::string(VALKORE_BINARY_DIR) + "/valkore"},
-                 {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy", kLeakSuppressions}, "/", -1, err.string());
-    std::this_thread::sleep_for(1500ms);           // the check screen
+    PresentTrace trace;
+    trace.reset(dir.path() / ("trace" + std::to_string(attempt)));
+    std::vector<std::string> env = {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy", kLeakSuppressions};
+    const std::vector<std::string> traced = traced_env(trace.path());
+    env.insert(env.end(), traced.begin(), traced.end());
+    Process game({std::string(VALKORE_BINARY_DIR) + "/valkore"}, env, "/", -1, err.string());
+    // Under way: the check screen presented.
+    poll_until([&] { return !game.running() || !trace.read().empty(); }, kStartBound);
     if (!game.running() && attempt < 4) continue;  // the server refused the connection
     ASSERT_TRUE(game.running());
+    const std::string number = display.substr(1);
     kill(server->pid(), SIGKILL);
-    EXPECT_EQ(game.wait_for(3s), 100);
+    EXPECT_EQ(game.wait_for(kStartBound), 100);
+    server.reset();
+    // What the server would have removed itself.
+    fs::remove("/tmp/.X" + number + "-lock");
+    fs::remove("/tmp/.X11-unix/X" + number);
     break;
   }
   std::ifstream in(err);

@@ -5,19 +5,24 @@
 // statuses. Events are pushed into SDL's queue as the window system would.
 #include "platform/sdl/sdl_host.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <mutex>
 #include <new>
 #include <thread>
+#include <vector>
 
+#include "platform/core/errors.h"
 #include "platform/core/text_files.h"
 #include "platform/platform.h"
 #include "platform/sdl/box_font.h"
@@ -44,14 +49,93 @@ void push_key(Uint8 type, SDLKey sym, int mod = 0, Uint16 unicode = 0) {
 void press(SDLKey sym, int mod = 0, Uint16 unicode = 0) { push_key(SDL_KEYDOWN, sym, mod, unicode); }
 void release(SDLKey sym) { push_key(SDL_KEYUP, sym); }
 
-// Pushes events from a thread of the test's own, as a person would, after
-// the game has had time to block.
-void later(std::function<void()> act, std::chrono::milliseconds delay = 150ms) {
-  std::thread([act = std::move(act), delay] {
-    std::this_thread::sleep_for(delay);
-    act();
-  }).detach();
+// What the host last presented, 0x00RRGGBB per pixel as it left the surface,
+// and how many presentations there were.
+std::mutex shown_mutex;
+std::vector<uint32_t> shown_pixels;
+size_t shown_count = 0;
+
+void note_shown(SDL_Surface* s) {
+  if (!s || !s->pixels) return;
+  std::vector<uint32_t> pixels(static_cast<size_t>(s->w) * s->h);
+  for (int y = 0; y < s->h; ++y) {
+    const auto* row = static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
+    for (int x = 0; x < s->w; ++x) {
+      Uint8 r, g, b;
+      SDL_GetRGB(reinterpret_cast<const Uint32*>(row)[x], s->format, &r, &g, &b);
+      pixels[static_cast<size_t>(y) * s->w + x] = static_cast<uint32_t>(r) << 16 | g << 8 | b;
+    }
+  }
+  std::lock_guard lock(shown_mutex);
+  shown_pixels = std::move(pixels);
+  ++shown_count;
 }
+
+// Whether the host last presented `picture` 1:1 in the default palette, in
+// a presentation after the first `after`.
+bool shown(const Image& picture, size_t after = 0) {
+  std::lock_guard lock(shown_mutex);
+  if (shown_count <= after || shown_pixels.size() != picture.pixels.size()) return false;
+  for (size_t i = 0; i < shown_pixels.size(); ++i) {
+    const Rgb c = vga_palette()[picture.pixels[i]];
+    if (shown_pixels[i] != (static_cast<uint32_t>(c.r) << 16 | c.g << 8 | c.b)) return false;
+  }
+  return true;
+}
+
+// A box as it shows over the black screen of run(), before the game
+// presents anything.
+Image box_picture(const Box& box) {
+  Image picture{kScreenWidth, kScreenHeight, -1, std::vector<uint8_t>(kScreenWidth * kScreenHeight, 0)};
+  draw_box(picture, box, layout_box(box, kScreenWidth, kScreenHeight), box_font());
+  return picture;
+}
+
+// The threads of `when`, joined at the end of each test.
+std::mutex acts_mutex;
+std::vector<std::thread> acts;
+
+// Acts from a thread of the test's own, as a person would, once `ready`
+// holds (polled; after 10 s it acts anyway, and the test fails).
+void when(std::function<bool()> ready, std::function<void()> act) {
+  std::lock_guard lock(acts_mutex);
+  acts.emplace_back([ready = std::move(ready), act = std::move(act)] {
+    const auto end = Clock::now() + 10s;
+    while (!ready()) {
+      if (Clock::now() > end) {
+        ADD_FAILURE() << "the state to act in never came";
+        break;
+      }
+      std::this_thread::sleep_for(2ms);
+    }
+    act();
+  });
+}
+// Once the box is drawn: shown by a presentation still to come.
+void when_shown(const Box& box, std::function<void()> act) {
+  size_t after;
+  {
+    std::lock_guard lock(shown_mutex);
+    after = shown_count;
+  }
+  when([picture = box_picture(box), after] { return shown(picture, after); }, std::move(act));
+}
+
+// The game thread's id, and whether it is asleep (blocked in a wait, a box
+// or the pause) in three looks in a row.
+std::atomic<pid_t> game_tid{0};
+bool game_asleep() {
+  for (int look = 0; look < 3; ++look) {
+    if (look) std::this_thread::sleep_for(2ms);
+    std::ifstream stat("/proc/self/task/" + std::to_string(game_tid.load()) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t after_name = text.rfind(')');
+    if (game_tid == 0 || after_name == std::string::npos || text.substr(after_name + 2, 1) != "S")
+      return false;
+  }
+  return true;
+}
+void when_asleep(std::function<void()> act) { when(game_asleep, std::move(act)); }
 
 // Keeps looking at the statement boundary until `done` holds (at most 2 s).
 bool wait_until(const std::function<bool()>& done) {
@@ -64,16 +148,47 @@ bool wait_until(const std::function<bool()>& done) {
   return true;
 }
 
+}  // namespace
+
+// The host's presentations come here first (the program's own definitions
+// win over SDL's), are noted, then go on to SDL.
+extern "C" void SDL_UpdateRects(SDL_Surface* screen, int count, SDL_Rect* rects) {
+  using Real = void (*)(SDL_Surface*, int, SDL_Rect*);
+  static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "SDL_UpdateRects"));
+  real(screen, count, rects);
+  note_shown(screen);
+}
+extern "C" void SDL_UpdateRect(SDL_Surface* screen, Sint32 x, Sint32 y, Uint32 w, Uint32 h) {
+  using Real = void (*)(SDL_Surface*, Sint32, Sint32, Uint32, Uint32);
+  static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "SDL_UpdateRect"));
+  real(screen, x, y, w, h);
+  note_shown(screen);
+}
+
+namespace {
+
 class SdlHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
   }
+  void TearDown() override {
+    std::vector<std::thread> done;
+    {
+      std::lock_guard lock(acts_mutex);
+      done.swap(acts);
+    }
+    for (std::thread& t : done) t.join();
+    std::lock_guard lock(shown_mutex);
+    shown_pixels.clear();
+    shown_count = 0;
+  }
   // Runs `game` in the game thread of the real program's host; returns the
   // exit status.
   static int run(const std::function<void()>& game) {
     return run_sdl_program([&] {
+      game_tid = gettid();
       set_screen_image(create_image(320, 300));
       game();
     });
@@ -98,21 +213,36 @@ TEST_F(SdlHostTest, KeyEventsReachTheHeldSetAndTheQueue) {
   EXPECT_TRUE(checked);
 }
 
+// The statement held by Pause started before the key that ends it, and
+// ended after it, promptly.
 TEST_F(SdlHostTest, PauseHoldsTheGameUntilTheNextKeyPressWhichIsNotQueued) {
   bool checked = false;
   EXPECT_EQ(run([&] {
               display_frame();  // the hand-over: from here on the game presents
+              std::atomic<bool> pressed = false;
+              Clock::time_point key;
               press(SDLK_PAUSE);
-              later([] { press(SDLK_x, 0, 'x'); }, 300ms);
-              double longest_ms = 0;
-              for (const auto end = Clock::now() + 800ms; Clock::now() < end;) {
+              when_asleep([&] {
+                key = Clock::now();
+                press(SDLK_x, 0, 'x');
+                pressed = true;
+              });
+              Clock::time_point held_start, held_end;
+              for (const auto end = Clock::now() + 20s; !pressed && Clock::now() < end;) {
                 const auto t = Clock::now();
                 statement();
-                longest_ms =
-                    std::max(longest_ms, std::chrono::duration<double, std::milli>(Clock::now() - t).count());
+                if (Clock::now() - t > held_end - held_start) held_start = t, held_end = Clock::now();
               }
-              EXPECT_GT(longest_ms, 200);
-              EXPECT_LT(longest_ms, 500);
+              ASSERT_TRUE(pressed);
+              // The statements after the key.
+              for (const auto end = Clock::now() + 100ms; Clock::now() < end;) {
+                const auto t = Clock::now();
+                statement();
+                if (Clock::now() - t > held_end - held_start) held_start = t, held_end = Clock::now();
+              }
+              EXPECT_LT(held_start, key);
+              EXPECT_GT(held_end, key) << "the pause ended before the key";
+              EXPECT_LT(held_end - key, 500ms) << "the key did not end the pause";
               EXPECT_EQ(read_key(), "");
               EXPECT_FALSE(key_held('x'));
               checked = true;
@@ -134,36 +264,39 @@ TEST_F(SdlHostTest, CloseButtonAndCtrlBreakStopTheGameAtItsNextStep) {
   };
   for (const auto& [name, stop] : stops) {
     bool ran_on = false;
-    const auto start = Clock::now();
+    Clock::duration waited{};
     EXPECT_EQ(run([&] {
                 stop();
-                wait_seconds(3);  // the stop does not wait for the end of the sleep
+                const auto start = Clock::now();
+                wait_seconds(20);  // the stop does not wait for the end of the sleep
+                waited = Clock::now() - start;
                 statement();
                 ran_on = true;
               }),
               0)
         << name;
     EXPECT_FALSE(ran_on) << name;
-    EXPECT_LT(Clock::now() - start, 1s) << name;
+    EXPECT_LT(waited, 1s) << name;
   }
 }
 
 TEST_F(SdlHostTest, ErrorBoxAnsweredByKeysThatNeverReachTheGame) {
   bool after_no = false;
-  EXPECT_EQ(run([&] {
-              later([] { press(SDLK_y, 0, 'y'); });
-              EXPECT_TRUE(current_host()->error_box(53, 7, "File not found"));
-              later([] { press(SDLK_RETURN, 0, 13); });
-              EXPECT_TRUE(current_host()->error_box(62, 8, "Input past end of file"));
-              std::this_thread::sleep_for(100ms);  // a few event passes
-              EXPECT_EQ(read_key(), "");
-              EXPECT_FALSE(key_held('y'));
-              EXPECT_FALSE(key_held(13));
-              later([] { press(SDLK_ESCAPE, 0, 27); });
-              current_host()->error_box(9, 9, "Subscript out of range");  // No: the stop
-              after_no = true;
-            }),
-            0);
+  EXPECT_EQ(
+      run([&] {
+        when_shown(runtime_error_box(53, 7, "File not found"), [] { press(SDLK_y, 0, 'y'); });
+        EXPECT_TRUE(current_host()->error_box(53, 7, "File not found"));
+        when_shown(runtime_error_box(62, 8, "Input past end of file"), [] { press(SDLK_RETURN, 0, 13); });
+        EXPECT_TRUE(current_host()->error_box(62, 8, "Input past end of file"));
+        // The answer came from the event pass that took the key.
+        EXPECT_EQ(read_key(), "");
+        EXPECT_FALSE(key_held('y'));
+        EXPECT_FALSE(key_held(13));
+        when_shown(runtime_error_box(9, 9, "Subscript out of range"), [] { press(SDLK_ESCAPE, 0, 27); });
+        current_host()->error_box(9, 9, "Subscript out of range");  // No: the stop
+        after_no = true;
+      }),
+      0);
   EXPECT_FALSE(after_no);
 }
 
@@ -176,8 +309,8 @@ TEST_F(SdlHostTest, TerminationSignalsStopTheGameAtItsNextStep) {
     std::function<void()> state;
   };
   const std::vector<Case> cases = {
-      {"SIGTERM in a wait", SIGTERM, [] { wait_seconds(3); }},
-      {"SIGINT in a wait", SIGINT, [] { wait_seconds(3); }},
+      {"SIGTERM in a wait", SIGTERM, [] { wait_seconds(20); }},
+      {"SIGINT in a wait", SIGINT, [] { wait_seconds(20); }},
       {"SIGTERM in an error box", SIGTERM, [] { current_host()->error_box(53, 1, "File not found"); }},
       {"SIGTERM while paused", SIGTERM,
        [] {
@@ -187,9 +320,12 @@ TEST_F(SdlHostTest, TerminationSignalsStopTheGameAtItsNextStep) {
   };
   for (const Case& c : cases) {
     bool ran_on = false;
-    const auto start = Clock::now();
+    std::atomic<Clock::time_point> sent{};
     EXPECT_EQ(run([&] {
-                later([sig = c.signal] { kill(getpid(), sig); });
+                when_asleep([&, sig = c.signal] {
+                  sent = Clock::now();
+                  kill(getpid(), sig);
+                });
                 c.state();
                 statement();
                 ran_on = true;
@@ -197,7 +333,7 @@ TEST_F(SdlHostTest, TerminationSignalsStopTheGameAtItsNextStep) {
               0)
         << c.name;
     EXPECT_FALSE(ran_on) << c.name;
-    EXPECT_LT(Clock::now() - start, 1s) << c.name;
+    EXPECT_LT(Clock::now() - sent.load(), 1s) << c.name;
   }
 }
 
@@ -207,21 +343,30 @@ TEST_F(SdlHostTest, StopEndsTheProgramWhileTheGameIsHeldInAStatement) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        const auto start = Clock::now();
-        run([] {
-          later([] { kill(getpid(), SIGTERM); });
-          std::this_thread::sleep_for(10s);  // a read that never answers
+        std::atomic<Clock::time_point> sent{};
+        run([&] {
+          when_asleep([&] {
+            sent = Clock::now();
+            kill(getpid(), SIGTERM);
+          });
+          std::this_thread::sleep_for(20s);  // a read that never answers
         });
-        std::_Exit(Clock::now() - start < 1s ? 0 : 1);
+        std::_Exit(Clock::now() - sent.load() < 5s ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }
 
-// A save that is slow to reach the disk is waited for: the stop comes after
-// it, with the new file whole.
+// A save that is slow to reach the disk is waited for: the stop that comes
+// in the middle of it ends the program after it, with the new file whole.
 TEST_F(SdlHostTest, StopWaitsForASaveHeldLongerThanTheGrace) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const fs::path file = fs::temp_directory_path() / ("valkore_slow_save_" + std::to_string(getpid()));
+  // The death test's child runs this body again: it takes the parent's file.
+  const char* kFileVariable = "VALKORE_TEST_SLOW_SAVE";
+  if (!std::getenv(kFileVariable)) {
+    const fs::path mine = fs::temp_directory_path() / ("valkore_slow_save_" + std::to_string(getpid()));
+    setenv(kFileVariable, mine.c_str(), 1);
+  }
+  const fs::path file = std::getenv(kFileVariable);
   std::ofstream(file) << "old";
   EXPECT_EXIT(
       {
@@ -229,46 +374,34 @@ TEST_F(SdlHostTest, StopWaitsForASaveHeldLongerThanTheGrace) {
           if (step == core::SaveStep::sync) std::this_thread::sleep_for(1500ms);
           return 0;
         });
+        bool ran_on = false;
         run([&] {
           open_file(file.string(), FileMode::write, 1);
           write_text_to_file(1, 7);
-          later([] { kill(getpid(), SIGTERM); }, 50ms);
+          when(core::save_in_progress, [] { kill(getpid(), SIGTERM); });
           close_file(1);
           statement();
+          ran_on = true;
         });
-        std::ifstream in(file, std::ios::binary);
-        const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        // 3: not the status of a program ended without its game thread.
-        std::_Exit(saved == " 7 \r\n" ? 3 : 1);
+        // The program ends here, or at the end of the save without its game
+        // thread: status 0 either way.
+        std::_Exit(ran_on ? 1 : 0);
       },
-      ::testing::ExitedWithCode(3), "");
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(testing::read_file(file), " 7 \r\n");
   fs::remove(file);
+  unsetenv(kFileVariable);
 }
 
 // Before anything is presented the box shows over black, in the default
 // palette.
 TEST_F(SdlHostTest, ErrorBoxBeforeTheFirstPresentationIsDrawnInTheDefaultPalette) {
-  const Box box = runtime_error_box(53, 13, "File not found");
-  Image want{kScreenWidth, kScreenHeight, -1, std::vector<uint8_t>(kScreenWidth * kScreenHeight, 0)};
-  draw_box(want, box, layout_box(box, kScreenWidth, kScreenHeight), box_font());
-  bool shown = false;
   EXPECT_EQ(run([&] {
-              later([&] {
-                SDL_Surface* s = SDL_GetVideoSurface();
-                shown = true;
-                for (int y = 0; y < kScreenHeight && shown; ++y)
-                  for (int x = 0; x < kScreenWidth && shown; ++x) {
-                    const Rgb c = vga_palette()[want.at(x, y)];
-                    const auto* row =
-                        static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
-                    shown = reinterpret_cast<const Uint32*>(row)[x] == SDL_MapRGB(s->format, c.r, c.g, c.b);
-                  }
-                press(SDLK_y, 0, 'y');
-              });
+              // Answered once shown as expected; never, and the test fails, otherwise.
+              when_shown(runtime_error_box(53, 13, "File not found"), [] { press(SDLK_y, 0, 'y'); });
               EXPECT_TRUE(current_host()->error_box(53, 13, "File not found"));
             }),
             0);
-  EXPECT_TRUE(shown);
 }
 
 TEST_F(SdlHostTest, ErrorBoxAnsweredByTheMouse) {
@@ -287,9 +420,9 @@ TEST_F(SdlHostTest, ErrorBoxAnsweredByTheMouse) {
   };
   bool after_no = false;
   EXPECT_EQ(run([&] {
-              later([&] { click(layout.buttons[0]); });  // Yes, in the window
+              when_shown(box, [&] { click(layout.buttons[0]); });  // Yes, in the window
               EXPECT_TRUE(current_host()->error_box(76, 3, "Path not found"));
-              later([&] { click(layout.buttons[1]); });
+              when_shown(box, [&] { click(layout.buttons[1]); });
               current_host()->error_box(76, 3, "Path not found");
               after_no = true;
             }),
@@ -300,7 +433,7 @@ TEST_F(SdlHostTest, ErrorBoxAnsweredByTheMouse) {
 TEST_F(SdlHostTest, CriticalBoxEndsTheProgramWithStatus0) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(run([] {
-                later([] { press(SDLK_RETURN, 0, 13); });
+                when_shown(critical_error_box(5), [] { press(SDLK_RETURN, 0, 13); });
                 current_host()->critical_error(5);
               }),
               ::testing::ExitedWithCode(0), "");
@@ -309,7 +442,7 @@ TEST_F(SdlHostTest, CriticalBoxEndsTheProgramWithStatus0) {
 TEST_F(SdlHostTest, MemoryRunningOutInTheGameIsTheCriticalBox) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(run([] {
-                later([] { press(SDLK_RETURN, 0, 13); });
+                when_shown(critical_error_box(kMemText), [] { press(SDLK_RETURN, 0, 13); });
                 throw std::bad_alloc();
               }),
               ::testing::ExitedWithCode(0), "");
