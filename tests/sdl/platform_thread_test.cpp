@@ -221,7 +221,8 @@ TEST_F(PlatformThreadTest, CriticalErrorEndsTheProgramAtOnce) {
                   const double end = host().now_ms() + 3000;
                   for (;;) {
                     const SdlHost::PassRecord r = host().pass_record();
-                    if (r.event_passes > answer && host().now_ms() > event_pass_ms(r, answer) + kPassMs) break;
+                    if (r.event_passes > answer && host().now_ms() > event_pass_ms(r, answer) + kPassMs)
+                      break;
                     if (host().now_ms() > end) break;
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                   }
