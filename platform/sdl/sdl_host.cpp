@@ -676,9 +676,18 @@ void SdlHost::present_locked(const Image& picture, const Palette& palette) {
   // only those reach the window; nothing at all when neither the pixels nor
   // the palette changed.
   const bool rows_shown = surface_current_ && &picture != &shown_ && picture.width == shown_.width &&
-                          picture.height == shown_.height && palette == shown_palette_;
+                          picture.height == shown_.height && picture.pixels.size() == shown_.pixels.size() &&
+                          palette == shown_palette_;
   convert(picture, palette, rows_shown ? &shown_ : nullptr);
-  if (&picture != &shown_) {
+  if (rows_shown) {
+    // The other rows are the same already.
+    shown_.transparent = picture.transparent;
+    const size_t w = static_cast<size_t>(picture.width);
+    for (const RowBand& band : bands_) {
+      const size_t at = static_cast<size_t>(band.first) * w;
+      std::memcpy(shown_.pixels.data() + at, picture.pixels.data() + at, static_cast<size_t>(band.count) * w);
+    }
+  } else if (&picture != &shown_) {
     shown_.width = picture.width;
     shown_.height = picture.height;
     shown_.transparent = picture.transparent;
