@@ -254,10 +254,11 @@ bool SdlHost::wait_until(std::chrono::steady_clock::time_point deadline) {
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(until - now).count();
     const timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
     pollfd fd{wake_fd.load(), POLLIN, 0};
-    const bool woken = ppoll(&fd, 1, &timeout, nullptr) > 0;
+    // Woken by the counter, or by a signal handled in this thread.
+    const bool woken = ppoll(&fd, 1, &timeout, nullptr) != 0;
     if (woken) {
       uint64_t count;
-      (void)!read(fd.fd, &count, sizeof count);
+      (void)!read(fd.fd, &count, sizeof count);  // non-blocking: nothing to read after a signal
     }
     std::lock_guard lock(mutex_);
     ++record_.waits;
