@@ -9,22 +9,27 @@
 # server, then the peak resident memory and the time from the start to the
 # check screen's first presentation.
 #
-# Then the program beside a peer: the window on its attract pages and
-# Debian's xgalaga (an arcade shooter of the same kind, `xgalaga -nosound
-# -window`, installed here when missing) on its title pages, at the same
-# time on two Xvfb screens for the same seconds; prints the CPU of both,
-# their ratio, the frames per second of each (xgalaga's counted as its
-# timer waits, with strace, after the measure) and the X servers' CPU.
-#   bench/program.sh [BUILD_DIR] [SECONDS] [all|peer]      default build/, 30 and all
+# Then the program beside a peer and the floor: the window on its attract
+# pages, Debian's xgalaga (an arcade shooter of the same kind, `xgalaga
+# -nosound -window`, installed here when missing) on its title pages and
+# valkore-bench-floor (what presenting 128 rows at 120 Hz over SDL 1.2 costs
+# at all), at the same time on three Xvfb screens for the same seconds,
+# ROUNDS times in a row; prints for each the frames per second (xgalaga's
+# counted as its timer waits, with strace, after the measure), the CPU, the
+# wake-ups, the CPU per frame and its X server's CPU, then valkore's CPU by
+# thread and its ratio to the floor's and to xgalaga's.
+#   bench/program.sh [BUILD_DIR] [SECONDS] [all|peer] [ROUNDS]   default build/, 30, all and 1
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 seconds=${2:-30}
 what=${3:-all}
+rounds=${4:-1}
 program="$build/valkore"
+floor="$build/valkore-bench-floor"
 counter="$(cd "$build" && pwd)/libvalkore_present_counter.so"
 peer=/usr/games/xgalaga
-for f in "$program" "$counter"; do [ -e "$f" ] || { echo "build $f first" >&2; exit 1; }; done
+for f in "$program" "$counter" "$floor"; do [ -e "$f" ] || { echo "build $f first" >&2; exit 1; }; done
 for tool in Xvfb xdotool bc strace; do command -v $tool >/dev/null || { echo "needs $tool" >&2; exit 1; }; done
 if [ ! -x "$peer" ]; then
   echo "installing xgalaga (the peer) and the X fonts it uses" >&2
@@ -51,8 +56,8 @@ start_xvfb() {
 
 # CPU nanoseconds of every thread of a process, and its wake-ups (the
 # voluntary context switches of its threads).
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {print s + 0}'; }
-wakeups() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ {s += $2} END {print s + 0}'; }
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%.0f\n", s}'; }
+wakeups() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ {s += $2} END {printf "%.0f\n", s}'; }
 now_ns() { date +%s%N; }
 # Presentations, the time and the pixels sent, from the counter's log.
 presented() { awk '{print $1, $2, $4}' "$1"; }
@@ -125,9 +130,31 @@ run() {
   wait "$xvfb_pid" 2>/dev/null || true
 }
 
-# The window's attract pages and xgalaga's title pages at the same time.
+# Frames per second, CPU % of a core, wake-ups per second and CPU per frame
+# (µs) of one program over one measure: its counts at the start and the end,
+# the wall time in ns.
+figures() {
+  local frames=$1 cpu=$2 woke=$3 wall=$4
+  echo "$frames $cpu $woke $wall" | awk '{fps = $1 * 1e9 / $4; per = $1 > 0 ? $2 / 1e3 / $1 : 0;
+    printf "%7.1f frames/s   CPU %5.2f %% of one core   %4.0f wake-ups/s   %4.0f us a frame", fps, $2 * 100 / $4, $3 * 1e9 / $4, per}'
+}
+
+# The CPU % of each thread of valkore over one measure, from two snapshots
+# of "TID NS" lines: the first thread is the platform thread, the second the
+# game thread, the rest SDL's audio thread.
+thread_split() {
+  awk -v wall="$3" 'FNR == NR {was[$1] = $2; next} {t[++n] = $2 - was[$1]}
+    END {rest = 0; for (i = 3; i <= n; ++i) rest += t[i];
+         printf "  valkore by thread: platform %.2f %%, game %.2f %%, audio %.2f %%\n", t[1] * 100 / wall, t[2] * 100 / wall, rest * 100 / wall}' "$1" "$2"
+}
+thread_ns() { for t in /proc/"$1"/task/*; do echo "${t##*/} $(awk '{print $1}' "$t/schedstat" 2>/dev/null)"; done | sort -n; }
+
+# The window's attract pages, xgalaga's title pages and the floor program
+# (bench/floor: one SDL 1.2 thread presenting 128 rows at 120 Hz) at the
+# same time, each on an Xvfb screen of its own, measured `rounds` times in a
+# row for `seconds` each.
 beside_peer() {
-  local log="$tmp/log.peer"
+  local log="$tmp/log.peer" floor_log="$tmp/log.floor"
   start_xvfb valkore 800x480x24
   local valkore_display=$display valkore_xvfb=$xvfb_pid
   start_program "$log"
@@ -136,33 +163,61 @@ beside_peer() {
   DISPLAY=$peer_display "$peer" -nosound -window >/dev/null 2>&1 &
   local peer_pid=$!
   pids+=("$peer_pid")
-  echo "== beside the peer: the window's attract pages and xgalaga -nosound -window, $seconds s at the same time"
+  start_xvfb floor 800x480x24
+  local floor_xvfb=$xvfb_pid
+  : >"$floor_log"
+  VALKORE_PRESENT_LOG="$floor_log" LD_PRELOAD="$counter" DISPLAY=$display "$floor" &
+  local floor_pid=$!
+  pids+=("$floor_pid")
+  echo "== beside the peer and the floor: the window's attract pages, xgalaga -nosound -window and valkore-bench-floor, $seconds s at the same time, $rounds times"
   sleep 6  # past the check screen
   DISPLAY=$valkore_display xdotool mousemove 10 10
-  local c0 t0 p0 c1 t1 p1 v0 v1 g0 g1 x0 x1 y0 y1
-  read -r c0 t0 p0 < <(presented "$log")
-  v0=$(cpu_ns "$game_pid") g0=$(cpu_ns "$peer_pid") x0=$(cpu_ns "$valkore_xvfb") y0=$(cpu_ns "$peer_xvfb")
-  sleep "$seconds"
-  read -r c1 t1 p1 < <(presented "$log")
-  v1=$(cpu_ns "$game_pid") g1=$(cpu_ns "$peer_pid") x1=$(cpu_ns "$valkore_xvfb") y1=$(cpu_ns "$peer_xvfb")
-  local wall=$((t1 - t0))
-  # xgalaga waits for its timer once a frame (rt_sigsuspend).
-  timeout 3 strace -f -c -e trace=rt_sigsuspend -p "$peer_pid" -o "$tmp/peer.strace" 2>/dev/null || true
-  local peer_waits
-  peer_waits=$(awk '$NF == "rt_sigsuspend" {print $4}' "$tmp/peer.strace")
-  local vp gp
-  vp=$(percent $((v1 - v0)) $wall)
-  gp=$(percent $((g1 - g0)) $wall)
-  printf "  valkore  %7.1f frames/s   CPU %5.2f %% of one core   (its X server %5.2f %%)\n" \
-    "$(echo "($c1 - $c0) * 1000000000 / $wall" | bc -l)" "$vp" "$(percent $((x1 - x0)) $wall)"
-  printf "  xgalaga  %7.1f frames/s   CPU %5.2f %% of one core   (its X server %5.2f %%)\n" \
-    "$(echo "${peer_waits:-0} / 3" | bc -l)" "$gp" "$(percent $((y1 - y0)) $wall)"
-  printf "  valkore / xgalaga CPU %.2f\n" "$(echo "$vp / $gp" | bc -l)"
-  kill "$peer_pid" 2>/dev/null || true
+  # One line of counts: valkore's presentations and their time, the floor's
+  # presentations, the CPU of the three programs and of their X servers,
+  # the wake-ups of the three programs, the time of the floor's count.
+  sample() {
+    local c t f u
+    read -r c t _ < <(presented "$log")
+    read -r f u _ < <(presented "$floor_log")
+    echo "$c $t $f $(cpu_ns "$game_pid") $(cpu_ns "$peer_pid") $(cpu_ns "$floor_pid")" \
+      "$(cpu_ns "$valkore_xvfb") $(cpu_ns "$peer_xvfb") $(cpu_ns "$floor_xvfb")" \
+      "$(wakeups "$game_pid") $(wakeups "$peer_pid") $(wakeups "$floor_pid") $u"
+  }
+  local round
+  for round in $(seq "$rounds"); do
+    local a b d=() i
+    thread_ns "$game_pid" >"$tmp/threads.0"
+    read -ra a < <(sample)
+    sleep "$seconds"
+    read -ra b < <(sample)
+    thread_ns "$game_pid" >"$tmp/threads.1"
+    for i in "${!a[@]}"; do d[i]=$((b[i] - a[i])); done
+    local wall=${d[1]}
+    # xgalaga waits for its timer once a frame (rt_sigsuspend): its frames
+    # are counted for 3 s after the measure.
+    timeout 3 strace -f -c -e trace=rt_sigsuspend -p "$peer_pid" -o "$tmp/peer.strace" 2>/dev/null || true
+    local peer_waits
+    peer_waits=$(awk '$NF == "rt_sigsuspend" {print $4}' "$tmp/peer.strace")
+    echo "  -- round $round"
+    printf "  valkore  %s   (its X server %5.2f %%)\n" "$(figures "${d[0]}" "${d[3]}" "${d[9]}" "$wall")" \
+      "$(percent "${d[6]}" "$wall")"
+    printf "  xgalaga  %s   (its X server %5.2f %%)\n" \
+      "$(figures "$(echo "${peer_waits:-0} * $wall / 3000000000" | bc)" "${d[4]}" "${d[10]}" "$wall")" \
+      "$(percent "${d[7]}" "$wall")"
+    # The floor's presentations over the same wall time as valkore's.
+    printf "  floor    %s   (its X server %5.2f %%)\n" \
+      "$(figures "$(echo "${d[2]} * $wall / ${d[12]}" | bc)" "${d[5]}" "${d[11]}" "$wall")" \
+      "$(percent "${d[8]}" "$wall")"
+    thread_split "$tmp/threads.0" "$tmp/threads.1" "$wall"
+    printf "  valkore / floor CPU %.2f   valkore / xgalaga CPU %.2f\n" "$(echo "${d[3]} / ${d[5]}" | bc -l)" \
+      "$(echo "${d[3]} / ${d[4]}" | bc -l)"
+  done
+  kill "$peer_pid" "$floor_pid" 2>/dev/null || true
+  wait "$floor_pid" 2>/dev/null || true
   display=$valkore_display
   stop_program
-  kill "$valkore_xvfb" "$peer_xvfb" 2>/dev/null || true
-  wait "$valkore_xvfb" "$peer_xvfb" 2>/dev/null || true
+  kill "$valkore_xvfb" "$peer_xvfb" "$floor_xvfb" 2>/dev/null || true
+  wait "$valkore_xvfb" "$peer_xvfb" "$floor_xvfb" 2>/dev/null || true
 }
 
 if [ "$what" = all ]; then

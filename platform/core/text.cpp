@@ -1,6 +1,9 @@
 // Text on the screen image: the 40 by 18 grid of 8 by 16 cells, the code
 // page 437 font, the cursor and the scrolling text window of rows 1 to 17.
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "cp437_font.h"
@@ -44,23 +47,41 @@ void new_line() {
   }
 }
 
+// For each row of a glyph's bits, its 8 pixels as a mask of 8 bytes: 0xFF
+// where the font sets the pixel (the high bit is the leftmost pixel, the
+// lowest byte in memory).
+constexpr std::array<uint64_t, 256> kGlyphMasks = [] {
+  std::array<uint64_t, 256> masks{};
+  for (int bits = 0; bits < 256; ++bits) {
+    for (int b = 0; b < 8; ++b) {
+      if (bits & (0x80 >> b)) masks[static_cast<size_t>(bits)] |= uint64_t{0xFF} << (8 * b);
+    }
+  }
+  return masks;
+}();
+static_assert(kCellWidth == 8, "one glyph row is one 64-bit word");
+static_assert(std::endian::native == std::endian::little, "the leftmost pixel is the lowest byte");
+
+// A row of a cell: the foreground where the glyph's row sets a pixel, else
+// the background (opaque) or what is there (keep_background). Eight pixels
+// at a time, without a branch on each.
 void draw_glyph(Image& s, int row, int column, uint8_t code) {
   const core::TextState& t = state().text;
   const int x0 = (column - 1) * kCellWidth, y0 = (row - 1) * kCellHeight;
   if (x0 < 0 || y0 < 0 || x0 + kCellWidth > s.width) return;
   const uint8_t* glyph = kCp437Font[code];
-  const auto fg = static_cast<uint8_t>(t.foreground), bg = static_cast<uint8_t>(t.background);
+  constexpr uint64_t kEachByte = 0x0101010101010101ULL;
+  const uint64_t fg = kEachByte * static_cast<uint8_t>(t.foreground);
+  const uint64_t bg = kEachByte * static_cast<uint8_t>(t.background);
   const bool opaque = t.mode == TextDrawMode::opaque;
   const int rows = std::min(kCellHeight, s.height - y0);
-  for (int r = 0; r < rows; ++r) {
-    uint8_t* dst = &s.pixels[static_cast<size_t>(y0 + r) * s.width + static_cast<size_t>(x0)];
-    const uint8_t bits = glyph[r];
-    for (int b = 0; b < kCellWidth; ++b) {
-      if (bits & (0x80 >> b))
-        dst[b] = fg;
-      else if (opaque)
-        dst[b] = bg;
-    }
+  uint8_t* dst = &s.pixels[static_cast<size_t>(y0) * s.width + static_cast<size_t>(x0)];
+  for (int r = 0; r < rows; ++r, dst += s.width) {
+    const uint64_t mask = kGlyphMasks[glyph[r]];
+    uint64_t under = bg;
+    if (!opaque) std::memcpy(&under, dst, 8);
+    const uint64_t pixels = (fg & mask) | (under & ~mask);
+    std::memcpy(dst, &pixels, 8);
   }
 }
 

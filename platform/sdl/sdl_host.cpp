@@ -1,6 +1,10 @@
 #include "platform/sdl/sdl_host.h"
 
+#include <errno.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,12 +32,37 @@ constexpr Uint32 kVideoFlags = SDL_SWSURFACE;
 // after a stop before the program ends without it.
 constexpr auto kStopGrace = std::chrono::milliseconds(500);
 
+// One pass of the platform thread sleeps this long, 15 ms and then 1 ms.
+constexpr auto kPassSleep = std::chrono::milliseconds(16);
+
+// What wakes the platform thread from its wait: a counter that any thread,
+// and the signal handler, adds to. Made once, for the whole process.
+std::atomic<int> wake_fd{-1};
+static_assert(std::atomic<int>::is_always_lock_free, "read in a signal handler");
+
+void make_wake_fd() {
+  if (wake_fd.load() < 0) wake_fd.store(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+}
+
+// Async-signal-safe.
+void wake_platform() {
+  const int fd = wake_fd.load();
+  if (fd < 0) return;
+  const int saved = errno;
+  const uint64_t one = 1;
+  (void)!write(fd, &one, sizeof one);
+  errno = saved;
+}
+
 // SIGTERM and SIGINT, noted here and turned into the stop by the platform
-// thread's next pass (SDL's own handler would push an event from inside the
+// thread at once (SDL's own handler would push an event from inside the
 // signal).
 volatile sig_atomic_t termination_signal = 0;
 
-void note_termination(int) { termination_signal = 1; }
+void note_termination(int) {
+  termination_signal = 1;
+  wake_platform();
+}
 
 void fail(const char* why) { std::fprintf(stderr, "valkore: %s\n", why); }
 
@@ -45,6 +74,11 @@ SdlHost::~SdlHost() { shut_down(); }
 
 bool SdlHost::start() {
   std::lock_guard sdl(sdl_mutex_);
+  make_wake_fd();
+  if (wake_fd.load() < 0) {
+    fail("the platform thread's wake-up cannot be made");
+    return false;
+  }
   struct sigaction action {};
   action.sa_handler = note_termination;
   sigemptyset(&action.sa_mask);
@@ -131,11 +165,19 @@ int SdlHost::run(const std::function<void()>& game) {
       valkore::critical_error(kMemText);  // never returns: the program ends
     }
     game_done_ = true;
+    wake_platform();
   });
-  std::optional<std::chrono::steady_clock::time_point> stop_seen;
+  auto pass_end = std::chrono::steady_clock::now();
   for (unsigned pass = 0; !game_done_; ++pass) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(15));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (pass % 2 == 0 && handed_over_) {
+      // A presentation pass after the hand-over has nothing to do: one wait
+      // to the end of the event pass's sleeps.
+      if (!wait_until(pass_end + 2 * kPassSleep)) break;
+      ++pass;
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(15));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     if (termination_signal) {
       termination_signal = 0;
       request_stop(0);
@@ -145,33 +187,8 @@ int SdlHost::run(const std::function<void()>& game) {
     } else {
       event_pass();
     }
-    service_box();
-    bool critical, stopping;
-    int status;
-    {
-      std::lock_guard lock(mutex_);
-      critical = critical_exit_;
-      stopping = stop_requested_;
-      status = exit_status_;
-    }
-    if (critical) {
-      // The game thread waits in the critical box for good: the program
-      // ends at once.
-      shut_down();
-      std::_Exit(0);
-    }
-    if (stopping && !stop_seen) stop_seen = std::chrono::steady_clock::now();
-    if (stop_seen && !game_done_ && std::chrono::steady_clock::now() - *stop_seen > kStopGrace &&
-        !core::save_in_progress()) {
-      // The game thread is held inside one statement (a file that never
-      // answers, ...): the program ends without it, but never in the middle
-      // of a save. SDL is shut down only when that statement is not inside it.
-      if (sdl_mutex_.try_lock()) {
-        sdl_mutex_.unlock();
-        shut_down();
-      }
-      std::_Exit(status);
-    }
+    attend();
+    pass_end = std::chrono::steady_clock::now();
   }
   game_thread.join();
   shut_down();
@@ -179,7 +196,78 @@ int SdlHost::run(const std::function<void()>& game) {
   return exit_status_;
 }
 
+SdlHost::PassRecord SdlHost::pass_record() {
+  std::lock_guard lock(mutex_);
+  return record_;
+}
+
 // --- platform thread -----------------------------------------------------------
+
+void SdlHost::attend() {
+  service_box();
+  bool critical, stopping;
+  int status;
+  {
+    std::lock_guard lock(mutex_);
+    critical = critical_exit_;
+    stopping = stop_requested_;
+    status = exit_status_;
+  }
+  if (critical) {
+    // The game thread waits in the critical box for good: the program
+    // ends at once.
+    shut_down();
+    std::_Exit(0);
+  }
+  if (stopping && !stop_seen_) stop_seen_ = std::chrono::steady_clock::now();
+  if (stop_seen_ && !game_done_ && std::chrono::steady_clock::now() - *stop_seen_ > kStopGrace &&
+      !core::save_in_progress()) {
+    // The game thread is held inside one statement (a file that never
+    // answers, ...): the program ends without it, but never in the middle
+    // of a save. SDL is shut down only when that statement is not inside it.
+    if (sdl_mutex_.try_lock()) {
+      sdl_mutex_.unlock();
+      shut_down();
+    }
+    std::_Exit(status);
+  }
+}
+
+bool SdlHost::wait_until(std::chrono::steady_clock::time_point deadline) {
+  using std::chrono::steady_clock;
+  for (;;) {
+    if (termination_signal) {
+      termination_signal = 0;
+      request_stop(0);
+    }
+    attend();
+    if (game_done_) return false;
+    const auto now = steady_clock::now();
+    if (now >= deadline) return true;
+    auto until = deadline;
+    if (stop_seen_) {
+      // The grace of a stop ends on time; past it, a save in progress is
+      // looked at again every pass.
+      const auto grace_end = *stop_seen_ + kStopGrace;
+      until = std::min(until, grace_end > now ? grace_end + std::chrono::microseconds(1) : now + kPassSleep);
+    }
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(until - now).count();
+    const timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    pollfd fd{wake_fd.load(), POLLIN, 0};
+    // Woken by the counter, or by a signal handled in this thread.
+    const bool woken = ppoll(&fd, 1, &timeout, nullptr) != 0;
+    if (woken) {
+      uint64_t count;
+      (void)!read(fd.fd, &count, sizeof count);  // non-blocking: nothing to read after a signal
+    }
+    std::lock_guard lock(mutex_);
+    ++record_.waits;
+    if (woken) {
+      ++record_.woken;
+      record_.last_woken_ms = now_ms();
+    }
+  }
+}
 
 void SdlHost::present_pass() {
   Image frame;
@@ -231,7 +319,9 @@ void SdlHost::event_pass() {
   }
   for (const SDL_Event& e : events) handle_event(e);
   std::lock_guard lock(mutex_);
-  keyboard_.tick(now_ms());
+  const double now = now_ms();
+  keyboard_.tick(now);
+  record_.event_pass_ms[record_.event_passes++ % PassRecord::kKept] = now;
 }
 
 void SdlHost::handle_event(const SDL_Event& e) {
@@ -383,6 +473,7 @@ void SdlHost::request_stop(int status) {
   stop_requested_ = true;
   update_attention();
   cv_.notify_all();
+  wake_platform();
 }
 
 // --- game thread -----------------------------------------------------------------
@@ -474,6 +565,7 @@ bool SdlHost::show_box(std::unique_lock<std::mutex>& lock, const Box& box, int& 
   box_ = OpenBox{};
   box_.open = true;
   box_.box = box;
+  wake_platform();  // it draws the box
   cv_.wait(lock, [&] { return box_.answer >= 0 || stop_requested_; });
   box_.open = false;
   answer = box_.answer;
@@ -495,6 +587,7 @@ void SdlHost::critical_error(int number) {
   int answer = -1;
   show_box(lock, critical_error_box(number), answer);
   critical_exit_ = true;
+  wake_platform();
   for (;;) cv_.wait(lock);  // the platform thread ends the program
 }
 
@@ -584,9 +677,18 @@ void SdlHost::present_locked(const Image& picture, const Palette& palette) {
   // only those reach the window; nothing at all when neither the pixels nor
   // the palette changed.
   const bool rows_shown = surface_current_ && &picture != &shown_ && picture.width == shown_.width &&
-                          picture.height == shown_.height && palette == shown_palette_;
+                          picture.height == shown_.height && picture.pixels.size() == shown_.pixels.size() &&
+                          palette == shown_palette_;
   convert(picture, palette, rows_shown ? &shown_ : nullptr);
-  if (&picture != &shown_) {
+  if (rows_shown) {
+    // The other rows are the same already.
+    shown_.transparent = picture.transparent;
+    const size_t w = static_cast<size_t>(picture.width);
+    for (const RowBand& band : bands_) {
+      const size_t at = static_cast<size_t>(band.first) * w;
+      std::memcpy(shown_.pixels.data() + at, picture.pixels.data() + at, static_cast<size_t>(band.count) * w);
+    }
+  } else if (&picture != &shown_) {
     shown_.width = picture.width;
     shown_.height = picture.height;
     shown_.transparent = picture.transparent;

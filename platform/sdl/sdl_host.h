@@ -3,9 +3,12 @@
 // thread (the one that calls run()) owns SDL's events: it starts the game
 // thread and then loops, each pass sleeping 15 ms and then 1 ms, the passes
 // alternating between presenting the screen (only until the game's first
-// presentation) and draining the events. The game thread runs the game and
-// reaches the host through the Host operations. SDL is only ever entered
-// under one mutex.
+// presentation) and draining the events. After that first presentation the
+// presentation passes have nothing to do, and the thread waits once per
+// event pass, to the moment the two passes' sleeps would end; a stop, a box,
+// a critical error, a termination signal or the game's end wake it at once.
+// The game thread runs the game and reaches the host through the Host
+// operations. SDL is only ever entered under one mutex.
 #pragma once
 
 #include <SDL.h>
@@ -46,6 +49,19 @@ class SdlHost : public Host {
   // unwinds it), then shuts the audio and SDL down; returns the exit status.
   int run(const std::function<void()>& game);
 
+  // What the platform thread has done, on the host's clock (now_ms), for
+  // the tests: its event passes, the latest of them, and its waits after
+  // the hand-over, with those ended before their deadline by a wake-up.
+  struct PassRecord {
+    static constexpr size_t kKept = 64;
+    uint64_t event_passes = 0;
+    std::array<double, kKept> event_pass_ms{};  // pass n at [n % kKept]
+    uint64_t waits = 0;
+    uint64_t woken = 0;
+    double last_woken_ms = 0;
+  };
+  PassRecord pass_record();
+
   // --- Host (game thread) ----------------------------------------------------
   void poll() override;
   [[noreturn]] void stop() override;
@@ -73,6 +89,13 @@ class SdlHost : public Host {
   void toggle_display();
   void request_stop(int status);
   void shut_down();
+  // The checks after every pass and wake-up: the signal flag, a box to
+  // draw, a critical error (the program ends) and a stop whose game thread
+  // is held too long (the program ends without it).
+  void attend();
+  // After the hand-over: waits until `deadline`, attending to every
+  // wake-up; false when the game thread ended first.
+  bool wait_until(std::chrono::steady_clock::time_point deadline);
 
   // Game thread, with mutex_ held.
   void take_snapshot();
@@ -137,9 +160,11 @@ class SdlHost : public Host {
   } box_;
   bool critical_exit_ = false;
   std::atomic<bool> game_done_{false};
+  PassRecord record_;
 
   // --- platform thread only ---
   bool has_focus_ = true, visible_ = true;
+  std::optional<std::chrono::steady_clock::time_point> stop_seen_;
 
   // --- game thread only ---
   bool game_presented_ = false;

@@ -1,0 +1,237 @@
+// The platform thread's passes on SDL's dummy video and audio drivers,
+// judged by the host's own record of them and by the kernel's count of the
+// thread's wake-ups: after the hand-over it wakes once per event pass, the
+// event passes keep their schedule of two passes' sleeps, and a stop, a box,
+// a critical error or a termination signal is attended to at once, not at
+// the end of the wait.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/sdl/sdl_host.h"
+
+namespace valkore::sdl {
+namespace {
+
+// Today's passes: 15 ms and then 1 ms of sleep each, so an event pass every
+// two passes.
+constexpr double kPassMs = 16;
+
+// The kernel's count of the times thread `tid` of this process went to sleep.
+long wake_ups(pid_t tid) {
+  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+  }
+  return -1;
+}
+
+SdlHost& host() { return *dynamic_cast<SdlHost*>(current_host()); }
+
+// In the game thread: waits (the game's own short sleeps) until the record
+// holds `passes` event passes; false after 3 s.
+bool wait_for_event_passes(uint64_t passes) {
+  const double end = host().now_ms() + 3000;
+  while (host().pass_record().event_passes < passes) {
+    if (host().now_ms() > end) return false;
+    host().sleep_ms(2);
+  }
+  return true;
+}
+
+// The time of event pass `n` (counted from 0), once it was recorded.
+double event_pass_ms(const SdlHost::PassRecord& r, uint64_t n) {
+  return r.event_pass_ms[n % SdlHost::PassRecord::kKept];
+}
+
+// The intervals between event passes first to last of the record.
+std::vector<double> intervals(const SdlHost::PassRecord& r, uint64_t first, uint64_t last) {
+  std::vector<double> out;
+  for (uint64_t n = first + 1; n <= last; ++n) out.push_back(event_pass_ms(r, n) - event_pass_ms(r, n - 1));
+  return out;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+class PlatformThreadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+  }
+  // Runs `game` in the game thread of the real program's host, as the
+  // program does, and keeps the host's record; returns the exit status.
+  int run(const std::function<void()>& game) {
+    SdlHost host;
+    if (!host.start()) return kExitPlatformFailed;
+    platform_start(&host);
+    const int status = host.run([&] {
+      set_screen_image(create_image(320, 300));
+      game();
+    });
+    platform_start(nullptr);
+    record_ = host.pass_record();
+    return status;
+  }
+  SdlHost::PassRecord record_;
+};
+
+TEST_F(PlatformThreadTest, AfterTheHandOverItWakesOncePerEventPass) {
+  const pid_t platform_thread = static_cast<pid_t>(syscall(SYS_gettid));  // the one that runs the host
+  long before_handover = 0, after_handover = 0;
+  uint64_t passes_before = 0, passes_after = 0;
+  EXPECT_EQ(run([&] {
+              // Before the hand-over: today's passes, for comparison.
+              ASSERT_TRUE(wait_for_event_passes(2));
+              uint64_t first = host().pass_record().event_passes;
+              long woke = wake_ups(platform_thread);
+              ASSERT_TRUE(wait_for_event_passes(first + 15));
+              passes_before = host().pass_record().event_passes - first;
+              before_handover = wake_ups(platform_thread) - woke;
+
+              display_frame();
+              ASSERT_TRUE(wait_for_event_passes(host().pass_record().event_passes + 2));
+              first = host().pass_record().event_passes;
+              woke = wake_ups(platform_thread);
+              ASSERT_TRUE(wait_for_event_passes(first + 30));  // about a second
+              passes_after = host().pass_record().event_passes - first;
+              after_handover = wake_ups(platform_thread) - woke;
+            }),
+            0);
+  // Before: each pass's two sleeps, and the presentation pass's wait for the
+  // screen. After: one wait per event pass (a wake-up more for a lock taken
+  // at the same moment as the game thread's).
+  EXPECT_GE(before_handover, static_cast<long>(4 * passes_before));
+  EXPECT_LE(after_handover, static_cast<long>(passes_after) + 2);
+  EXPECT_GE(after_handover, static_cast<long>(passes_after) - 1);
+}
+
+// Event passes come every two passes' sleeps (32 ms and what the sleeps
+// overrun), before the hand-over as after it: input is taken at the same
+// moments, never earlier.
+TEST_F(PlatformThreadTest, EventPassesKeepTheirScheduleAcrossTheHandOver) {
+  uint64_t handover = 0, last = 0;
+  EXPECT_EQ(run([&] {
+              ASSERT_TRUE(wait_for_event_passes(20));
+              display_frame();
+              handover = host().pass_record().event_passes;
+              ASSERT_TRUE(wait_for_event_passes(handover + 40));
+              last = host().pass_record().event_passes - 1;
+            }),
+            0);
+  ASSERT_GT(last, handover + 30);
+  const std::vector<double> before = intervals(record_, last >= 63 ? last - 63 : 0, handover - 1);
+  const std::vector<double> after = intervals(record_, handover, last);
+  for (double ms : before) EXPECT_GE(ms, 2 * kPassMs);
+  for (double ms : after) EXPECT_GE(ms, 2 * kPassMs);
+  EXPECT_LT(median(after), median(before) + 0.5);
+  EXPECT_LT(median(after), 2 * kPassMs + 2);
+}
+
+// Right after an event pass, when the next one is 32 ms away, the game
+// asks for what the platform thread must do at once: it is woken for it
+// before the next pass of today's schedule (16 ms) would have come.
+TEST_F(PlatformThreadTest, StopSignalAndBoxWakeItAtOnce) {
+  struct Case {
+    const char* name;
+    std::function<void()> request;
+  };
+  const std::vector<Case> cases = {
+      {"stop by the game", [] { end_program(); }},
+      {"SIGTERM",
+       [] {
+         kill(getpid(), SIGTERM);
+         wait_seconds(3);
+       }},
+      {"error box",
+       [] {
+         const uint64_t woken = host().pass_record().woken;
+         // Answered as soon as the platform thread was woken for it.
+         std::thread answer([woken] {
+           const double end = host().now_ms() + 3000;
+           while (host().pass_record().woken == woken && host().now_ms() < end) {
+             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+           }
+           SDL_Event e{};
+           e.type = e.key.type = SDL_KEYDOWN;
+           e.key.keysym.sym = SDLK_y;
+           e.key.keysym.unicode = 'y';
+           SDL_PushEvent(&e);
+         });
+         const bool yes = host().error_box(53, 1, "File not found");
+         answer.join();
+         EXPECT_TRUE(yes);
+       }},
+  };
+  for (const Case& c : cases) {
+    uint64_t woken = 0;
+    double pass_ms = 0, woken_ms = 0;
+    EXPECT_EQ(run([&] {
+                display_frame();
+                ASSERT_TRUE(wait_for_event_passes(host().pass_record().event_passes + 2));
+                const SdlHost::PassRecord r = host().pass_record();
+                woken = r.woken;
+                pass_ms = event_pass_ms(r, r.event_passes - 1);
+                c.request();
+                woken_ms = host().pass_record().last_woken_ms;
+              }),
+              0)
+        << c.name;
+    if (woken_ms == 0) woken_ms = record_.last_woken_ms;  // the game ended with the request
+    EXPECT_GT(record_.woken, woken) << c.name;
+    EXPECT_GT(woken_ms, pass_ms) << c.name;
+    EXPECT_LT(woken_ms, pass_ms + kPassMs) << c.name;
+  }
+}
+
+// The critical box, answered at an event pass, ends the program before
+// today's next pass would have come.
+TEST_F(PlatformThreadTest, CriticalErrorEndsTheProgramAtOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(run([] {
+                display_frame();
+                const uint64_t woken = host().pass_record().woken;
+                std::thread([woken] {
+                  // Once the platform thread was woken to draw the box.
+                  const double drawn_by = host().now_ms() + 3000;
+                  while (host().pass_record().woken == woken) {
+                    if (host().now_ms() > drawn_by) std::_Exit(1);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                  }
+                  const uint64_t answer = host().pass_record().event_passes;
+                  SDL_Event e{};
+                  e.type = e.key.type = SDL_KEYDOWN;
+                  e.key.keysym.sym = SDLK_RETURN;
+                  e.key.keysym.unicode = 13;
+                  SDL_PushEvent(&e);
+                  const double end = host().now_ms() + 3000;
+                  for (;;) {
+                    const SdlHost::PassRecord r = host().pass_record();
+                    if (r.event_passes > answer && host().now_ms() > event_pass_ms(r, answer) + kPassMs)
+                      break;
+                    if (host().now_ms() > end) break;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                  }
+                  std::_Exit(1);  // still running
+                }).detach();
+                host().critical_error(5);
+              }),
+              ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace valkore::sdl
