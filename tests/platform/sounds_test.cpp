@@ -1,15 +1,17 @@
 // A sound made at the device's rate: the same sound, at its own pitch and
 // length, in the frames of the new rate.
+#include "tests/support/sounds.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <numbers>
 #include <optional>
 #include <string>
 
 #include "platform/codec/codec.h"
-#include "tests/support/sounds.h"
 
 namespace valkore {
 namespace {
@@ -82,7 +84,8 @@ TEST(Resample, AToneKeepsItsPitchAndLengthAtTheDevicesRate) {
               EXPECT_EQ(got, sample_at(in, bits, size_t{frames - 1} * channels + c));
               continue;
             }
-            const double want = kPeak * std::sin(2 * std::numbers::pi * kHz * j / kDevice + c * std::numbers::pi / 2);
+            const double want =
+                kPeak * std::sin(2 * std::numbers::pi * kHz * j / kDevice + c * std::numbers::pi / 2);
             worst = std::max(worst, std::abs(got - want));
           }
         }
@@ -99,12 +102,12 @@ TEST(Resample, TheFrameCountIsTheLengthRoundedToTheDevicesFrames) {
     int device;
     uint32_t want;
   } cases[] = {
-      {8000, 1000, 22050, 2756},  // 2756.25
-      {48000, 1000, 22050, 459},  // 459.375
-      {32000, 3, 22050, 2},       // 2.07
-      {8820, 1, 22050, 3},        // 2.5, rounded up
-      {48000, 1, 22050, 1},       // 0.46: a sound keeps a frame
-      {22050, 1000, 48000, 2177}, // 2176.87
+      {8000, 1000, 22050, 2756},               // 2756.25
+      {48000, 1000, 22050, 459},               // 459.375
+      {32000, 3, 22050, 2},                    // 2.07
+      {8820, 1, 22050, 3},                     // 2.5, rounded up
+      {48000, 1, 22050, 1},                    // 0.46: a sound keeps a frame
+      {22050, 1000, 48000, 2177},              // 2176.87
       {8000, 180 * 8000, 22050, 180 * 22050},  // 180 s stays 180 s
   };
   for (const auto& c : cases) {
@@ -123,13 +126,25 @@ TEST(Resample, RatesTheMixerConvertsExactlyGoThroughAsTheyAre) {
   const struct {
     uint32_t rate;
     int device;
-  } cases[] = {{22050, 22050}, {11025, 22050}, {44100, 22050}, {44100, 11025},
-               {12000, 48000}, {48000, 48000}, {22050, 44100}, {8000, 0}, {8000, -1}};
+  } cases[] = {{22050, 22050}, {11025, 22050}, {44100, 22050}, {44100, 11025}, {12000, 48000},
+               {48000, 48000}, {22050, 44100}, {8000, 0},      {8000, -1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.rate) + " Hz on a device of " + std::to_string(c.device));
     const std::string in = tone(c.rate, 2, 16, 1001, 300, 0.5);
     EXPECT_EQ(codec::resample_plain_wav(in, c.device), in);
   }
+  // The game's own sounds, all at 22050 Hz.
+  int shipped = 0;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(VALKORE_SOURCE_DIR) / "datavalkore")) {
+    if (entry.path().extension() != ".wav") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    const std::optional<std::string> plain = codec::read_sound(entry.path().string());
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(codec::resample_plain_wav(*plain, 22050), *plain);
+    ++shipped;
+  }
+  EXPECT_GT(shipped, 0);
   // Bytes that are not a plain file come back as they are.
   for (const std::string& bytes : {std::string(), std::string(43, 'x'), std::string(100, '\0')})
     EXPECT_EQ(codec::resample_plain_wav(bytes, 22050), bytes);

@@ -241,6 +241,7 @@ TEST_F(HostileFiles, PcmWavFilesLoadByTheRulesOfRiffAndNothingElseDoes) {
     // On the device the sound lasts as long as it does, whatever its rate
     // (to a frame of the device's), so it plays at its own pitch.
     EXPECT_NEAR(r.mixer_seconds, static_cast<double>(frames) / w.rate, 1.0 / 22050);
+    EXPECT_GT(r.mixer_seconds, 0);
   }
   // Bytes after the RIFF chunk are not read.
   EXPECT_NE(sound(wav_file({}) + "tail"), 0);
