@@ -67,6 +67,15 @@ inline constexpr double kMaxSoundSeconds = 180;
 // left out) behind a 16-byte plain PCM "fmt ".
 std::optional<std::string> plain_wav(std::string bytes);
 
+// The plain file `plain` (as plain_wav makes it) with its samples at
+// `device_rate`, when its own rate is not the device's times or divided by
+// a power of two, the only steps by which the mixer converts a rate
+// exactly; else, or for a device rate of 0 or less, `plain` as it is.
+// Channels and bits stay; the sound keeps its length, in
+// round(frames * device_rate / rate) frames (at least one), each
+// interpolated linearly between the two of the file nearest its time.
+std::string resample_plain_wav(std::string plain, int device_rate);
+
 // The sound file at `path` as plain_wav makes it: the bytes to hand to the
 // library.
 std::optional<std::string> read_sound(const std::string& path);

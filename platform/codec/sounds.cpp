@@ -10,9 +10,15 @@
 // never sees the file itself: it gets one of our own making, a "fmt " of 16
 // bytes for plain PCM and a "data" of the whole sample frames the check
 // accepted, and reads exactly that.
+//
+// The mixer changes a sound's rate to the device's only by halving or
+// doubling it, as often as fits, and plays what is left over at the wrong
+// speed: a sound at 8000 Hz on a device of 22050 Hz becomes 16000 Hz and
+// runs 27% short. Such a sound is made at the device's rate here first.
 #include <SDL.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/codec/codec.h"
 
@@ -63,6 +69,32 @@ std::optional<Pcm> pcm_of(std::string_view fmt) {
   return p;
 }
 
+// The 44 bytes before `n` bytes of samples in a plain file: a "fmt " of 16
+// bytes for plain PCM, then the "data" chunk's header (its pad byte, when n
+// is odd, counted in the RIFF size).
+std::string plain_header(const Pcm& p, uint32_t n) {
+  std::string head = "RIFF";
+  put_le(head, 4 + 24 + 8 + n + n % 2, 4);
+  head += "WAVEfmt ";
+  put_le(head, 16, 4);
+  put_le(head, kFormatPcm, 2);
+  put_le(head, p.channels, 2);
+  put_le(head, p.rate, 4);
+  put_le(head, p.rate * p.block(), 4);
+  put_le(head, p.block(), 2);
+  put_le(head, p.bits, 2);
+  head += "data";
+  put_le(head, n, 4);
+  return head;
+}
+
+// True when one rate is the other times a power of two (1 included).
+bool power_of_two_apart(uint64_t a, uint64_t b) {
+  if (a > b) std::swap(a, b);
+  while (a < b) a *= 2;
+  return a == b;
+}
+
 }  // namespace
 
 std::optional<std::string> plain_wav(std::string bytes) {
@@ -96,24 +128,62 @@ std::optional<std::string> plain_wav(std::string bytes) {
   if (frames < 1 || frames > kMaxSoundSeconds * pcm->rate) return std::nullopt;
 
   const uint32_t n = static_cast<uint32_t>(frames * block);
-  std::string head = "RIFF";
-  put_le(head, 4 + 24 + 8 + n + n % 2, 4);
-  head += "WAVEfmt ";
-  put_le(head, 16, 4);
-  put_le(head, kFormatPcm, 2);
-  put_le(head, pcm->channels, 2);
-  put_le(head, pcm->rate, 4);
-  put_le(head, pcm->rate * block, 4);
-  put_le(head, block, 2);
-  put_le(head, pcm->bits, 2);
-  head += "data";
-  put_le(head, n, 4);
+  const std::string head = plain_header(*pcm, n);
   // The samples stay where they are read; the new header takes the place of
   // all that came before them, and all after them goes.
   bytes.replace(0, data->body, head);
   bytes.resize(head.size() + n);
   if (n % 2) bytes.push_back('\0');
   return bytes;
+}
+
+std::string resample_plain_wav(std::string plain, int device_rate) {
+  constexpr size_t kHead = 44;
+  if (plain.size() < kHead || device_rate <= 0) return plain;
+  const std::string_view b = plain;
+  const std::optional<Pcm> pcm = pcm_of(b.substr(20, 16));
+  if (!pcm || power_of_two_apart(pcm->rate, static_cast<uint32_t>(device_rate))) return plain;
+  const uint32_t block = pcm->block(), channels = pcm->channels, rate = pcm->rate;
+  const uint64_t frames = std::min<uint64_t>(le32(b, 40), b.size() - kHead) / block;
+  if (frames < 1) return plain;
+  const auto to = static_cast<uint64_t>(device_rate);
+  const uint64_t out_frames = std::max<uint64_t>(1, (2 * frames * to + rate) / (2 * rate));
+  if (out_frames * block > UINT32_MAX - kHead - 1) return plain;  // more than a RIFF file holds
+
+  // A sample as an unsigned value (16-bit ones are signed), and back.
+  const bool wide = pcm->bits == 16;
+  auto sample = [&](uint64_t at) -> uint32_t {
+    return wide ? (le16(b, kHead + 2 * at) ^ 0x8000) : static_cast<uint8_t>(b[kHead + at]);
+  };
+  const Pcm out_pcm{channels, static_cast<uint32_t>(device_rate), pcm->bits};
+  const auto n = static_cast<uint32_t>(out_frames * block);
+  std::string out = plain_header(out_pcm, n);
+  out.resize(kHead + n + n % 2);  // with the pad byte of an odd count
+  char* put = out.data() + kHead;
+  // Output frame j lies at j * rate / device_rate frames into the file:
+  // frame i and a part `part` of the way on to the next (the last frame
+  // held past the end).
+  const uint64_t step = rate / to, step_part = rate % to;
+  const double per_part = 1.0 / static_cast<double>(to);
+  uint64_t i = 0, part = 0;
+  for (uint64_t j = 0; j < out_frames; ++j) {
+    const uint64_t next = std::min(i + 1, frames - 1);
+    const double t = static_cast<double>(part) * per_part;
+    for (uint32_t c = 0; c < channels; ++c) {
+      const double from = sample(i * channels + c), onto = sample(next * channels + c);
+      const auto v = static_cast<uint32_t>(from + (onto - from) * t + 0.5);
+      if (wide) {
+        *put++ = static_cast<char>(v & 0xff);
+        *put++ = static_cast<char>((v >> 8) ^ 0x80);
+      } else {
+        *put++ = static_cast<char>(v);
+      }
+    }
+    i += step, part += step_part;
+    if (part >= to) part -= to, ++i;
+    i = std::min(i, frames - 1);
+  }
+  return out;
 }
 
 std::optional<std::string> read_sound(const std::string& path) {

@@ -615,11 +615,14 @@ Mix_Chunk* SdlHost::chunk(int handle) {
 
 int SdlHost::load_sound(const std::string& path) {
   // Read and checked before SDL is entered; the mixer reads the very bytes
-  // the codec checked.
-  const std::optional<std::string> bytes = codec::read_sound(path);
+  // the codec checked, made at the device's rate when it cannot convert it.
+  std::optional<std::string> bytes = codec::read_sound(path);
   std::unique_lock sdl(sdl_mutex_);
   need_audio(sdl);
   if (!bytes) return 0;
+  int rate = 0;
+  Mix_QuerySpec(&rate, nullptr, nullptr);
+  *bytes = codec::resample_plain_wav(std::move(*bytes), rate);
   Mix_Chunk* c = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1);
   if (!c) return 0;
   const int channel = static_cast<int>(chunks_.size());

@@ -121,6 +121,14 @@ TEST_F(HostileFiles, PcmWavFilesLoadByTheRulesOfRiffAndNothingElseDoes) {
       {"extra fmt bytes", [](WavShape& w) { w.fmt_extra = std::string(2, '\0'); }, true},
       {"a data chunk of one frame", [](WavShape& w) { w.frames = 1; }, true},
       {"180 s at 8000 Hz", [](WavShape& w) { w.bits = 8, w.rate = 8000, w.frames = 180 * 8000; }, true},
+      {"16-bit mono at 16000 Hz", [](WavShape& w) { w.rate = 16000; }, true},
+      {"8-bit mono at 32000 Hz", [](WavShape& w) { w.bits = 8, w.rate = 32000; }, true},
+      {"8-bit stereo at 11111 Hz", [](WavShape& w) { w.bits = 8, w.channels = 2, w.rate = 11111; }, true},
+      // Within 100 Hz of the device's rate, which the mixer takes for the same.
+      {"2 s of 16-bit stereo at 22000 Hz",
+       [](WavShape& w) { w.channels = 2, w.rate = 22000, w.frames = 44000; }, true},
+      {"60 s of 16-bit stereo at 48000 Hz",
+       [](WavShape& w) { w.channels = 2, w.rate = 48000, w.frames = 60 * 48000; }, true},
       // Chunks of odd length, each followed by its pad byte.
       {"a chunk of 3 bytes and its pad byte before fmt",
        [](WavShape& w) { w.before_fmt = padded_chunk("junk", "abc"); }, true},
@@ -235,11 +243,9 @@ TEST_F(HostileFiles, PcmWavFilesLoadByTheRulesOfRiffAndNothingElseDoes) {
     EXPECT_EQ(r.rate, static_cast<int>(w.rate));
     EXPECT_EQ(r.channels, static_cast<int>(w.channels));
     EXPECT_TRUE(r.samples == w.data.substr(0, size_t{frames} * w.channels * w.bits / 8));
-    // The mixer converts rates by factors of 2 alone: the length on the
-    // device is right for these rates (a sound at any other plays off pitch).
-    if (w.rate % 11025 == 0) {
-      EXPECT_NEAR(r.mixer_seconds, static_cast<double>(frames) / w.rate, 1.0 / 22050);
-    }
+    // On the device the sound lasts as long as it does, whatever its rate
+    // (to a frame of the device's), so it plays at its own pitch.
+    EXPECT_NEAR(r.mixer_seconds, static_cast<double>(frames) / w.rate, 1.0 / 22050);
     EXPECT_GT(r.mixer_seconds, 0);
   }
   // Bytes after the RIFF chunk are not read.
