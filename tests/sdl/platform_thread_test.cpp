@@ -143,8 +143,10 @@ TEST_F(PlatformThreadTest, EventPassesKeepTheirScheduleAcrossTheHandOver) {
 }
 
 // Right after an event pass, when the next one is 32 ms away, the game
-// asks for what the platform thread must do at once: it is woken for it
-// before the next pass of today's schedule (16 ms) would have come.
+// asks for what the platform thread must do at once: its wait is cut short
+// for it, after the request and before the next pass was due. (A try in
+// which the tester itself came too late to tell, 16 ms after the pass or
+// more on a busy machine, is made again.)
 TEST_F(PlatformThreadTest, StopSignalAndBoxWakeItAtOnce) {
   struct Case {
     const char* name;
@@ -179,22 +181,27 @@ TEST_F(PlatformThreadTest, StopSignalAndBoxWakeItAtOnce) {
   };
   for (const Case& c : cases) {
     uint64_t woken = 0;
-    double pass_ms = 0, woken_ms = 0;
-    EXPECT_EQ(run([&] {
-                display_frame();
-                ASSERT_TRUE(wait_for_event_passes(host().pass_record().event_passes + 2));
-                const SdlHost::PassRecord r = host().pass_record();
-                woken = r.woken;
-                pass_ms = event_pass_ms(r, r.event_passes - 1);
-                c.request();
-                woken_ms = host().pass_record().last_woken_ms;
-              }),
-              0)
-        << c.name;
+    double pass_ms = 0, request_ms = 0, woken_ms = 0;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      EXPECT_EQ(run([&] {
+                  display_frame();
+                  ASSERT_TRUE(wait_for_event_passes(host().pass_record().event_passes + 2));
+                  const SdlHost::PassRecord r = host().pass_record();
+                  woken = r.woken;
+                  pass_ms = event_pass_ms(r, r.event_passes - 1);
+                  request_ms = host().now_ms();
+                  c.request();
+                  woken_ms = host().pass_record().last_woken_ms;
+                }),
+                0)
+          << c.name;
+      if (request_ms < pass_ms + kPassMs) break;
+    }
+    ASSERT_LT(request_ms, pass_ms + kPassMs) << c.name << ": the tester never came in time";
     if (woken_ms == 0) woken_ms = record_.last_woken_ms;  // the game ended with the request
     EXPECT_GT(record_.woken, woken) << c.name;
-    EXPECT_GT(woken_ms, pass_ms) << c.name;
-    EXPECT_LT(woken_ms, pass_ms + kPassMs) << c.name;
+    EXPECT_GE(woken_ms, request_ms) << c.name;
+    EXPECT_LT(woken_ms, pass_ms + 2 * kPassMs) << c.name;
   }
 }
 
