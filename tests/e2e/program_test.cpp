@@ -791,6 +791,19 @@ TEST_F(ProgramTest, AltEnterBurstsNeverAnswerABox) {
     // are still to come, the final Y below then finds the wrong box.
     ASSERT_TRUE(wait_shown(first)) << "burst " << round << " answered the box";
   }
+  // The program may still be working through the switches (slow under the
+  // sanitizers on a busy machine), each moving the focus: Y goes in once
+  // its presentations have kept one size for a second.
+  ASSERT_TRUE(poll_until(
+      [&] {
+        const std::vector<Presentation>& shown = trace_.read();
+        auto last_change = shown.rbegin();
+        while (last_change + 1 != shown.rend() && (last_change + 1)->width == last_change->width)
+          ++last_change;
+        return !shown.empty() && Clock::now() - last_change->at > 1s;
+      },
+      120s))
+      << "the switches never ended";
   focus_game();
   tap("y");
   EXPECT_TRUE(wait_shown(box_picture(boxes[1]))) << "Y no longer answers";
