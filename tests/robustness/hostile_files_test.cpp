@@ -64,12 +64,12 @@ class HostileFiles : public ::testing::Test {
     EXPECT_EQ(r.headless != 0, r.mixer != 0);
     if (r.mixer == 0) return r;
     const std::optional<std::string> plain = codec::read_sound(file.string());
-    SDL_AudioSpec spec;
+    SDL_AudioSpec decoded;
     Uint8* buffer = nullptr;
     Uint32 length = 0;
-    if (plain && SDL_LoadWAV_RW(SDL_RWFromConstMem(plain->data(), static_cast<int>(plain->size())), 1, &spec,
-                                &buffer, &length)) {
-      r.rate = spec.freq, r.channels = spec.channels;
+    if (plain && SDL_LoadWAV_RW(SDL_RWFromConstMem(plain->data(), static_cast<int>(plain->size())), 1,
+                                &decoded, &buffer, &length)) {
+      r.rate = decoded.freq, r.channels = decoded.channels;
       r.samples.assign(reinterpret_cast<const char*>(buffer), length);
       SDL_FreeWAV(buffer);
     }
