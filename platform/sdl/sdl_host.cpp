@@ -178,10 +178,7 @@ int SdlHost::run(const std::function<void()>& game) {
       std::this_thread::sleep_for(std::chrono::milliseconds(15));
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    if (termination_signal) {
-      termination_signal = 0;
-      request_stop(0);
-    }
+    take_termination_signal();
     if (pass % 2 == 0) {
       present_pass();
     } else {
@@ -233,13 +230,17 @@ void SdlHost::attend() {
   }
 }
 
+// A SIGTERM or SIGINT that the handler noted becomes the stop.
+void SdlHost::take_termination_signal() {
+  if (!termination_signal) return;
+  termination_signal = 0;
+  request_stop(0);
+}
+
 bool SdlHost::wait_until(std::chrono::steady_clock::time_point deadline) {
   using std::chrono::steady_clock;
   for (;;) {
-    if (termination_signal) {
-      termination_signal = 0;
-      request_stop(0);
-    }
+    take_termination_signal();
     attend();
     if (game_done_) return false;
     const auto now = steady_clock::now();

@@ -89,9 +89,11 @@ class SdlHost : public Host {
   void toggle_display();
   void request_stop(int status);
   void shut_down();
-  // The checks after every pass and wake-up: the signal flag, a box to
-  // draw, a critical error (the program ends) and a stop whose game thread
-  // is held too long (the program ends without it).
+  // A termination signal noted by the handler becomes the stop.
+  void take_termination_signal();
+  // The checks after every pass and wake-up: a box to draw, a critical
+  // error (the program ends) and a stop whose game thread is held too long
+  // (the program ends without it).
   void attend();
   // After the hand-over: waits until `deadline`, attending to every
   // wake-up; false when the game thread ended first.
