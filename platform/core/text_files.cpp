@@ -26,8 +26,11 @@
 //   emptying the file first, then the file is cut to the new length and made
 //   durable. A kill between that write and the cut leaves the new lines
 //   followed by the rest of the old file, which the reader, done after ten
-//   fields, never reaches.
-// A full disk is error 61 and leaves the old file whole.
+//   fields, never reaches. A write, cut or sync that fails there writes the
+//   old bytes back (a file the player cannot read has none to write back);
+//   only where that fails as well can the file be left a mix of both.
+// A full disk is error 61 and leaves the old file whole. The temporary
+// files carry a word of ours in their names: no other file is removed.
 #include "platform/core/text_files.h"
 
 #include <dirent.h>
@@ -128,16 +131,28 @@ int error_for(int e) {
   return kErrDeviceIO;
 }
 
-// Every byte written at the file's offset; false (errno set) on failure.
+size_t& write_limit() {
+  static size_t limit = 0;
+  return limit;
+}
+
+// Every byte written at the file's offset, each write call a step; false
+// (errno set) on failure.
 bool write_all(int fd, std::string_view bytes, SaveStep step) {
-  if (faulted(step)) return false;
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+  for (;;) {
+    if (faulted(step)) return false;
+    if (bytes.empty()) return true;
+    const size_t limit = write_limit();
+    const ssize_t n = ::write(fd, bytes.data(), limit ? std::min(limit, bytes.size()) : bytes.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
     bytes.remove_prefix(static_cast<size_t>(n));
+    if (bytes.empty()) return true;
   }
-  return true;
 }
 
 // Made durable; a file system that cannot sync (EINVAL) has nothing to do.
@@ -176,16 +191,21 @@ std::string resolve_links(std::string path) {
   return path;
 }
 
-// The temporary file's name beside `name`: "." name "." and six letters or
-// digits, as mkstemp makes it from the template temp_template() gives.
+// The temporary file's name beside `name`: "." name ".valkore-save-" and six
+// letters or digits, as mkstemp makes it from the template temp_template()
+// gives. The word of ours keeps it apart from the player's own files beside
+// it (a backup, an editor's or a copying tool's temporary file), which are
+// never removed.
+constexpr std::string_view kTempWord = ".valkore-save-";
 std::string temp_template(const std::string& folder, const std::string& name) {
-  return folder + "/." + name + ".XXXXXX";
+  return folder + "/." + name + std::string(kTempWord) + "XXXXXX";
 }
 bool is_temp_name(std::string_view entry, std::string_view name) {
-  if (entry.size() != name.size() + 8 || entry[0] != '.' || entry.substr(1, name.size()) != name ||
-      entry[name.size() + 1] != '.')
+  const size_t head = 1 + name.size() + kTempWord.size();
+  if (entry.size() != head + 6 || entry[0] != '.' || entry.substr(1, name.size()) != name ||
+      entry.substr(1 + name.size(), kTempWord.size()) != kTempWord)
     return false;
-  for (const char c : entry.substr(name.size() + 2))
+  for (const char c : entry.substr(head))
     if (!is_digit(c) && !(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z')) return false;
   return true;
 }
@@ -219,6 +239,8 @@ mode_t new_file_mode() {
 }
 
 constexpr int kWriteInPlace = -1;
+// The file went away between the save's look at it and its open in place.
+constexpr int kGone = -2;
 
 // The new content in a temporary file beside the target, renamed over it.
 // 0 when done; an error number when the old file stays as it was;
@@ -260,45 +282,110 @@ int replace(const std::string& target, const std::string& bytes, const struct st
   return 0;
 }
 
+// The bytes a file held before a save in place wrote over it: its length,
+// and its first kReadLimit bytes (all that the reader ever reads of it).
+struct OldContent {
+  bool held = false;  // false: nothing can be put back (the file could not be read)
+  off_t length = 0;
+  std::string head;
+};
+
+// Read through the save's own descriptor: the very file about to be written.
+OldContent read_old(int fd, off_t length) {
+  OldContent old{true, length, {}};
+  old.head.resize(static_cast<size_t>(std::min<off_t>(length, static_cast<off_t>(kReadLimit))));
+  size_t got = 0;
+  while (got < old.head.size()) {
+    const ssize_t n = ::pread(fd, old.head.data() + got, old.head.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  old.head.resize(got);  // a file cut meanwhile
+  return old;
+}
+
+// After a save in place failed part way: what it changed written back (the
+// `written` bytes at the start, and the tail its cut took), the old length
+// given again, and made durable. False when that fails as well.
+bool put_back(int fd, const OldContent& old, size_t written, bool was_cut) {
+  if (!old.held || faulted(SaveStep::put_back)) return false;
+  const std::string_view bytes = std::string_view(old.head).substr(0, was_cut ? old.head.size() : written);
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return ::ftruncate(fd, old.length) == 0 && (::fsync(fd) == 0 || errno == EINVAL);
+}
+
+// The file a failed save in place made goes again, if it is still the one at
+// the target.
+void remove_made(const std::string& target, const struct stat& made) {
+  struct stat st;
+  if (::stat(target.c_str(), &st) == 0 && st.st_dev == made.st_dev && st.st_ino == made.st_ino)
+    ::unlink(target.c_str());
+}
+
 // The new content written over the old file, which is cut to its length
-// only once the new content stands whole at its start. 0 or an error number.
+// only once the new content stands whole at its start. A write, cut or sync
+// that fails puts the old content back. 0, an error number, or kGone.
 int write_in_place(const std::string& target, const std::string& bytes, bool exists, mode_t mode) {
   // A missing file is made here; a kill before the write leaves it empty.
-  const int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC | (exists ? 0 : O_CREAT | O_EXCL);
-  const int fd = faulted(SaveStep::open_in_place) ? -1 : ::open(target.c_str(), flags, mode);
-  if (fd < 0) return error_for(errno);
+  // The file is opened to be read as well, for its old bytes; one that the
+  // player may write but not read is written without them. Opened so that
+  // nothing blocks: a FIFO put in the file's place is refused below.
+  const int create = exists ? 0 : O_CREAT | O_EXCL;
+  bool readable = true;
+  int fd = -1;
+  if (!faulted(SaveStep::open_in_place)) {
+    fd = ::open(target.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | create, mode);
+    if (fd < 0 && errno == EACCES) {
+      readable = false;
+      fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | create, mode);
+    }
+  }
+  if (fd < 0) {
+    if (exists && errno == ENOENT) return kGone;
+    return errno == ENXIO ? kErrPermission : error_for(errno);  // ENXIO: a FIFO without a reader
+  }
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return kErrPermission;
   }
+  const OldContent old = exists && readable ? read_old(fd, st.st_size) : OldContent{};
+  bool written = false, was_cut = false;
+  const auto fail = [&](int result) {
+    if (!exists) {
+      remove_made(target, st);
+    } else if (written) {
+      put_back(fd, old, bytes.size(), was_cut);
+    }
+    ::close(fd);
+    return result;
+  };
   const off_t length = static_cast<off_t>(bytes.size());
-  // The room for a longer content first, the size unchanged: a full disk
+  // The room for the new content first, the size unchanged: a full disk
   // fails here, before a byte of the old content is written over. (A file
   // system without fallocate goes on: a hall of fame fits in blocks the old
   // file mostly has already.)
-  if (length > st.st_size &&
-      (faulted(SaveStep::reserve) || ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length) != 0) &&
-      disk_full(errno)) {
-    ::close(fd);
-    return kErrDiskFull;
-  }
-  if (!write_all(fd, bytes, SaveStep::write_in_place) || faulted(SaveStep::cut) ||
-      ::ftruncate(fd, length) != 0 || !sync(fd, SaveStep::sync_in_place)) {
-    const int e = errno;
-    ::close(fd);
-    return error_for(e);
-  }
+  if ((faulted(SaveStep::reserve) || ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length) != 0) &&
+      disk_full(errno))
+    return fail(kErrDiskFull);
+  // From the first write call on, any part of the new content may stand.
+  written = true;
+  if (!write_all(fd, bytes, SaveStep::write_in_place)) return fail(error_for(errno));
+  if (faulted(SaveStep::cut) || ::ftruncate(fd, length) != 0) return fail(error_for(errno));
+  was_cut = true;
+  if (!sync(fd, SaveStep::sync_in_place)) return fail(error_for(errno));
   return close_checked(fd, SaveStep::close_in_place) ? 0 : error_for(errno);
 }
 
-// Saves `bytes` as the file at `path`: 0, or the runtime error of a failure.
-int save(const std::string& path, const std::string& bytes) {
-  struct Running {
-    Running() { save_running.store(true, std::memory_order_release); }
-    ~Running() { save_running.store(false, std::memory_order_release); }
-  } running;
-  const std::string target = resolve_links(path);
+// One try of the save of `bytes` as the file `target`: 0, the runtime error
+// of a failure, or kGone.
+int save_to(const std::string& target, const std::string& bytes) {
   struct stat old;
   const bool exists = ::stat(target.c_str(), &old) == 0;
   remove_leftovers(folder_of(target), name_of(target), exists ? &old : nullptr);
@@ -308,6 +395,20 @@ int save(const std::string& path, const std::string& bytes) {
   if (exists && old.st_nlink > 1) return write_in_place(target, bytes, true, mode);
   const int result = replace(target, bytes, exists ? &old : nullptr, mode);
   return result == kWriteInPlace ? write_in_place(target, bytes, exists, mode) : result;
+}
+
+// Saves `bytes` as the file at `path`: 0, or the runtime error of a failure.
+int save(const std::string& path, const std::string& bytes) {
+  struct Running {
+    Running() { save_running.store(true, std::memory_order_release); }
+    ~Running() { save_running.store(false, std::memory_order_release); }
+  } running;
+  const std::string target = resolve_links(path);
+  // A file that another program removes while the save looks at it is saved
+  // as if there had been none; the second time, the save gives up.
+  int result = save_to(target, bytes);
+  if (result == kGone) result = save_to(target, bytes);
+  return result == kGone ? kErrPathNotFound : result;
 }
 
 // Closes a file; a file open for writing is saved. 0, or the runtime error
@@ -463,6 +564,8 @@ void reset_files() {
 
 void set_save_fault(SaveFault fault) { save_fault() = std::move(fault); }
 
+void set_save_write_limit(size_t bytes) { write_limit() = bytes; }
+
 bool save_in_progress() { return save_running.load(std::memory_order_acquire); }
 
 const char* save_step_name(SaveStep step) {
@@ -495,6 +598,8 @@ const char* save_step_name(SaveStep step) {
       return "cut";
     case SaveStep::sync_in_place:
       return "sync_in_place";
+    case SaveStep::put_back:
+      return "put_back";
     case SaveStep::close_in_place:
       return "close_in_place";
   }

@@ -2,6 +2,7 @@
 // Not for the game: it calls only platform/platform.h.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 
 namespace valkore::core {
@@ -24,6 +25,7 @@ enum class SaveStep {
   write_in_place,
   cut,  // ftruncate to the new length
   sync_in_place,
+  put_back,  // after a failed write, cut or sync: the old bytes written back
   close_in_place,
 };
 
@@ -38,5 +40,10 @@ bool save_in_progress();
 // may also stop or kill the program there. Empty (the default): no fault.
 using SaveFault = std::function<int(SaveStep)>;
 void set_save_fault(SaveFault fault);
+
+// The most bytes one write call takes, as the system may take fewer than it
+// is given (a disk filling up meanwhile); the save writes the rest with
+// further calls, each a step of its own. 0 (the default): no limit.
+void set_save_write_limit(size_t bytes);
 
 }  // namespace valkore::core

@@ -4,6 +4,10 @@
 // path and in place. Afterwards score.txt is, byte for byte, the old hall of
 // fame or the new one (under each of its names, for a file with two); a stop
 // waits until the save is done; the next save removes what a killed one left.
+// A save in place that fails part way (a short write and then a full disk, a
+// cut or a sync that fails) puts the old bytes back; a file taken away or
+// replaced by another program just before the save opens it is saved anew or
+// refused.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -18,6 +22,7 @@
 
 #include "game/flow/hall_of_fame.h"
 #include "game/state/state.h"
+#include "platform/core/errors.h"
 #include "platform/core/text_files.h"
 #include "platform/headless/headless_host.h"
 #include "platform/platform.h"
@@ -39,6 +44,9 @@ const std::vector<double> kNewTable = {12000, 9000, 8000, 7000, 6000, 5000, 4000
 const std::string kShortOld = default_score_file();
 // 110 bytes, longer.
 const std::string kLongOld = written_form(std::vector<double>(10, 1234567));
+// 81 bytes, as long as the new table.
+const std::string kSameLengthOld =
+    written_form({13000, 9100, 8100, 7100, 6100, 5100, 4100, 3100, 2100, 1100});
 
 struct Scenario {
   const char* name;
@@ -82,14 +90,15 @@ std::vector<Scenario> scenarios() {
        false,
        S::make_temp,
        ENOSPC,
-       {S::make_temp, S::open_in_place, S::write_in_place, S::cut, S::sync_in_place, S::close_in_place}},
+       {S::make_temp, S::open_in_place, S::reserve, S::write_in_place, S::cut, S::sync_in_place,
+        S::close_in_place}},
       {"in place: the rename refused (EBUSY)",
        kLongOld,
        false,
        false,
        S::rename,
        EBUSY,
-       {S::make_temp, S::set_mode, S::write, S::sync, S::close, S::rename, S::open_in_place,
+       {S::make_temp, S::set_mode, S::write, S::sync, S::close, S::rename, S::open_in_place, S::reserve,
         S::write_in_place, S::cut, S::sync_in_place, S::close_in_place}},
       {"in place: a second hard link, the old content longer",
        kLongOld,
@@ -97,7 +106,15 @@ std::vector<Scenario> scenarios() {
        false,
        std::nullopt,
        0,
-       {S::open_in_place, S::write_in_place, S::cut, S::sync_in_place, S::close_in_place},
+       {S::open_in_place, S::reserve, S::write_in_place, S::cut, S::sync_in_place, S::close_in_place},
+       true},
+      {"in place: a second hard link, the old content as long",
+       kSameLengthOld,
+       false,
+       false,
+       std::nullopt,
+       0,
+       {S::open_in_place, S::reserve, S::write_in_place, S::cut, S::sync_in_place, S::close_in_place},
        true},
       {"in place: the owner cannot be given",
        kShortOld,
@@ -110,13 +127,22 @@ std::vector<Scenario> scenarios() {
   };
 }
 
+std::vector<std::string> names_of(const std::vector<SaveStep>& steps) {
+  std::vector<std::string> names;
+  for (SaveStep s : steps) names.push_back(core::save_step_name(s));
+  return names;
+}
+
 size_t index_of(const std::vector<SaveStep>& steps, SaveStep step) {
   return static_cast<size_t>(std::find(steps.begin(), steps.end(), step) - steps.begin());
 }
 
 class SaveFaults : public ::testing::Test {
  protected:
-  void TearDown() override { core::set_save_fault({}); }
+  void TearDown() override {
+    core::set_save_fault({});
+    core::set_save_write_limit(0);
+  }
 
   fs::path file() const { return folder_.data() / "score.txt"; }
   fs::path other_name() const { return folder_.data() / "other.txt"; }
@@ -133,7 +159,7 @@ class SaveFaults : public ::testing::Test {
         ASSERT_EQ(::chown(file().c_str(), kOtherUser, kOtherGroup), 0);
       }
     }
-    if (sc.leftover) write_file(folder_.data() / ".score.txt.Left01", " 1 \r\n");
+    if (sc.leftover) write_file(folder_.data() / ".score.txt.valkore-save-Left01", " 1 \r\n");
     if (sc.hard_link) fs::create_hard_link(file(), other_name());
   }
 
@@ -206,9 +232,7 @@ TEST_F(SaveFaults, EachScenarioTakesItsStepsAndSavesTheNewTable) {
     for (int k = 1; k <= 10; ++k) g.hof_score.at(k) = kNewTable[static_cast<size_t>(k - 1)];
     hof_save();
     core::set_save_fault({});
-    std::vector<std::string> expected;
-    for (SaveStep s : sc.steps) expected.push_back(core::save_step_name(s));
-    EXPECT_EQ(taken, expected);
+    EXPECT_EQ(taken, names_of(sc.steps));
     EXPECT_EQ(read_file(file()), written_form(kNewTable));
     EXPECT_TRUE(host.boxes().empty());
     EXPECT_TRUE(temp_files(folder_.data()).empty());
@@ -306,6 +330,157 @@ TEST_F(SaveFaults, StoppedAtEachStepTheSaveEndsFirst) {
     if (sc.old) {
       EXPECT_EQ(read_file(file()), *sc.old);
     }
+  }
+}
+
+// The line of the save's close in hof_save, where a failed save shows its box.
+int close_line() { return source_line("game/flow/hall_of_fame.cpp", "void hof_save()", "close_file("); }
+
+// The boxes a host showed, one "number line" each.
+std::string boxes_of(const HeadlessHost& host) {
+  std::string out;
+  for (const HeadlessHost::BoxEvent& b : host.boxes())
+    out += std::to_string(b.number) + " " + std::to_string(b.line) + "\n";
+  return out;
+}
+
+// A save in place (the file has a second name) that fails part way puts
+// back the bytes the file held just before it, under both names, and shows
+// the box of the failure at the save's close. Only where the old bytes
+// cannot be written back as well (or could not be read) is a mix left.
+TEST_F(SaveFaults, AFailedSaveInPlacePutsTheOldBytesBack) {
+  const std::string new_file = written_form(kNewTable);
+  ASSERT_EQ(kSameLengthOld.size(), new_file.size());
+  constexpr size_t kPerWrite = 30;  // each write call takes at most this many bytes
+  struct Case {
+    const char* name;
+    std::optional<std::string> old;  // none: no file, made in place (no temporary file can be made)
+    SaveStep fails;
+    int call;  // which call of that step fails, from 1
+    int error;
+    int box;
+    bool put_back_fails = false;
+    bool unreadable = false;  // the player may write the file but not read it
+  };
+  const std::vector<Case> cases = {
+      {"30 bytes written, then a full disk", kSameLengthOld, S::write_in_place, 2, ENOSPC, kErrDiskFull},
+      {"30 bytes written, then an I/O error", kSameLengthOld, S::write_in_place, 2, EIO, kErrDeviceIO},
+      {"60 bytes written over a shorter file, then a full disk", kShortOld, S::write_in_place, 3, ENOSPC,
+       kErrDiskFull},
+      {"all written over a longer file, the cut fails", kLongOld, S::cut, 1, EIO, kErrDeviceIO},
+      {"all written over a shorter file, the cut fails", kShortOld, S::cut, 1, EIO, kErrDeviceIO},
+      {"written and cut, the sync fails", kLongOld, S::sync_in_place, 1, EIO, kErrDeviceIO},
+      {"no room to reserve", kSameLengthOld, S::reserve, 1, ENOSPC, kErrDiskFull},
+      {"no file before, 30 bytes written, then an I/O error", std::nullopt, S::write_in_place, 2, EIO,
+       kErrDeviceIO},
+      {"30 bytes written, an I/O error, and the old bytes cannot be written back", kSameLengthOld,
+       S::write_in_place, 2, EIO, kErrDeviceIO, true},
+      {"a file the player cannot read, 30 bytes written, then an I/O error", kSameLengthOld,
+       S::write_in_place, 2, EIO, kErrDeviceIO, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.unreadable && ::geteuid() != 0) continue;  // needs root to play as another user
+    fs::remove(file());
+    fs::remove(other_name());
+    if (c.old) {
+      write_file(file(), *c.old);
+      fs::create_hard_link(file(), other_name());
+    }
+    if (c.unreadable) {
+      fs::permissions(folder_.path(), fs::perms(0755));
+      ASSERT_EQ(::chown(file().c_str(), kOtherUser, kOtherGroup), 0);
+      fs::permissions(file(), fs::perms(0222));
+    }
+    const ChildEnd end = in_child([&] {
+      if (c.unreadable) become(kOtherUser, kOtherGroup);
+      HeadlessHost host;
+      start_headless(host);
+      reset_world();
+      for (int k = 1; k <= 10; ++k) g.hof_score.at(k) = kNewTable[static_cast<size_t>(k - 1)];
+      core::set_save_write_limit(kPerWrite);
+      int calls = 0;
+      core::set_save_fault([&](SaveStep step) {
+        if (!c.old && step == S::make_temp) return EACCES;
+        if (c.put_back_fails && step == S::put_back) return EIO;
+        return step == c.fails && ++calls == c.call ? c.error : 0;
+      });
+      hof_save();
+      return boxes_of(host);
+    });
+    ASSERT_EQ(end.exit_code, 0);
+    EXPECT_EQ(end.out, std::to_string(c.box) + " " + std::to_string(close_line()) + "\n");
+    EXPECT_TRUE(temp_files(folder_.data()).empty());
+    if (!c.old) {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(file())));
+      continue;
+    }
+    const Scenario two_names{c.name, c.old, false, false, std::nullopt, 0, {}, true};
+    expect_one_file(two_names, "after the save");
+    if (c.unreadable) fs::permissions(file(), fs::perms(0644));
+    const std::string expected =
+        c.put_back_fails || c.unreadable ? new_file.substr(0, kPerWrite) + c.old->substr(kPerWrite) : *c.old;
+    EXPECT_EQ(read_file(file()), expected);
+    EXPECT_EQ(read_file(other_name()), expected);
+  }
+}
+
+// Another program takes score.txt (a file with a second name, so saved in
+// place) away, or puts a FIFO in its place, between the save's look at it
+// and its open: the new table is saved as where there was no file, or the
+// save is refused as over any FIFO, at once.
+TEST_F(SaveFaults, AFileTakenAwayOrReplacedBeforeTheOpenInPlace) {
+  const std::string new_file = written_form(kNewTable);
+  struct Case {
+    const char* name;
+    bool fifo;  // else only removed
+    std::vector<SaveStep> steps;
+    std::string boxes;
+  };
+  const std::vector<Case> cases = {
+      {"removed",
+       false,
+       {S::open_in_place, S::make_temp, S::set_mode, S::write, S::sync, S::close, S::rename, S::sync_folder},
+       ""},
+      {"a FIFO put in its place",
+       true,
+       {S::open_in_place},
+       std::to_string(kErrPermission) + " " + std::to_string(close_line()) + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(file());
+    fs::remove(other_name());
+    write_file(file(), kLongOld);
+    fs::create_hard_link(file(), other_name());
+    HeadlessHost host;
+    start_headless(host);
+    reset_world();
+    for (int k = 1; k <= 10; ++k) g.hof_score.at(k) = kNewTable[static_cast<size_t>(k - 1)];
+    std::vector<std::string> taken;
+    core::set_save_fault([&](SaveStep step) {
+      if (step == S::open_in_place && taken.empty()) {
+        fs::remove(file());
+        if (c.fifo) {
+          EXPECT_EQ(::mkfifo(file().c_str(), 0644), 0);
+        }
+      }
+      taken.push_back(core::save_step_name(step));
+      return 0;
+    });
+    hof_save();
+    core::set_save_fault({});
+    EXPECT_EQ(taken, names_of(c.steps));
+    EXPECT_EQ(boxes_of(host), c.boxes);
+    EXPECT_EQ(read_file(other_name()), kLongOld);  // no longer a name of score.txt's file
+    if (c.fifo) {
+      EXPECT_TRUE(fs::is_fifo(fs::symlink_status(file())));
+    } else {
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file())));
+      EXPECT_EQ(read_file(file()), new_file);
+      EXPECT_EQ(fs::hard_link_count(file()), 1u);
+    }
+    EXPECT_TRUE(temp_files(folder_.data()).empty());
   }
 }
 

@@ -73,6 +73,8 @@ struct Case {
   gid_t player_group = 0;
   // What else the case checks.
   std::function<void(const fs::path& data)> check = nullptr;
+  // The case puts files beside score.txt, and `check` tells what stays of them.
+  bool files_beside = false;
 };
 
 bool is_root() { return ::geteuid() == 0; }
@@ -311,14 +313,15 @@ std::vector<Case> cases() {
       {"leftovers of a killed save",
        [](const fs::path& data, Standing& setup) {
          if (!is_root()) setup.skip = "needs root to make another user's file";
-         write_file(data / ".score.txt.a1B2c3", " 1 \r\n");  // ours: removed
-         write_file(data / ".score.txt.Zz9Zz9", "");         // ours: removed
-         write_file(data / ".score.txt.other1", " 2 \r\n");  // another user's: stays
-         ASSERT_EQ(::chown((data / ".score.txt.other1").c_str(), kOtherUser, kOtherGroup), 0);
-         fs::create_symlink("score.txt", data / ".score.txt.link12");  // no regular file: stays
-         write_file(data / ".score.txt.12345", "");                    // not the temporary name: stays
-         write_file(data / ".score.txt.1234567", "");
-         write_file(data / ".notes.txt.ABCDEF", "");
+         write_file(data / ".score.txt.valkore-save-a1B2c3", " 1 \r\n");  // ours: removed
+         write_file(data / ".score.txt.valkore-save-Zz9Zz9", "");         // ours: removed
+         write_file(data / ".score.txt.valkore-save-other1", " 2 \r\n");  // another user's: stays
+         ASSERT_EQ(::chown((data / ".score.txt.valkore-save-other1").c_str(), kOtherUser, kOtherGroup), 0);
+         // No regular file: stays.
+         fs::create_symlink("score.txt", data / ".score.txt.valkore-save-link12");
+         write_file(data / ".score.txt.valkore-save-12345", "");  // not the temporary name: stays
+         write_file(data / ".score.txt.valkore-save-1234567", "");
+         write_file(data / ".notes.txt.valkore-save-ABCDEF", "");
        },
        {},
        {},
@@ -327,10 +330,34 @@ std::vector<Case> cases() {
        0,
        0,
        [](const fs::path& data) {
-         EXPECT_EQ(temp_files(data), (std::vector<std::string>{".score.txt.12345", ".score.txt.1234567",
-                                                               ".score.txt.link12", ".score.txt.other1"}));
-         EXPECT_TRUE(fs::exists(data / ".notes.txt.ABCDEF"));
-       }},
+         EXPECT_EQ(
+             temp_files(data),
+             (std::vector<std::string>{".score.txt.valkore-save-12345", ".score.txt.valkore-save-1234567",
+                                       ".score.txt.valkore-save-link12", ".score.txt.valkore-save-other1"}));
+         EXPECT_TRUE(fs::exists(data / ".notes.txt.valkore-save-ABCDEF"));
+       },
+       true},
+
+      {"the player's own files beside it: a backup, a copying tool's temporary file",
+       [](const fs::path& data, Standing&) {
+         write_file(data / ".score.txt.backup", " 7 \r\n");
+         write_file(data / ".score.txt.a1B2c3", " 8 \r\n");
+         write_file(data / ".score.txt.valkore", " 9 \r\n");
+       },
+       {},
+       {},
+       Case::After::new_table,
+       "score.txt",
+       0,
+       0,
+       [](const fs::path& data) {
+         EXPECT_EQ(read_file(data / ".score.txt.backup"), " 7 \r\n");
+         EXPECT_EQ(read_file(data / ".score.txt.a1B2c3"), " 8 \r\n");
+         EXPECT_EQ(read_file(data / ".score.txt.valkore"), " 9 \r\n");
+         EXPECT_EQ(temp_files(data), (std::vector<std::string>{".score.txt.a1B2c3", ".score.txt.backup",
+                                                               ".score.txt.valkore"}));
+       },
+       true},
   };
 }
 
@@ -404,7 +431,7 @@ TEST_F(Save, WhateverStandsAtScoreTxtTheGameGoesOn) {
       EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
     }
     if (c.check) c.check(data);
-    if (std::string(c.name) != "leftovers of a killed save") {
+    if (!c.files_beside) {
       EXPECT_TRUE(temp_files(data).empty());
     }
   }
