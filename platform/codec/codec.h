@@ -20,8 +20,9 @@ namespace valkore::codec {
 // 1.5 MB (music.wav).
 inline constexpr size_t kMaxFileBytes = size_t{16} << 20;
 
-// The whole file at `path`, or nothing when it cannot be opened or holds
-// more than `limit` bytes.
+// The whole file at `path`, or nothing when it is no regular file (a FIFO
+// or a device is never waited on), cannot be read, or holds more than
+// `limit` bytes.
 std::optional<std::string> read_file(const std::string& path, size_t limit = kMaxFileBytes);
 
 // --- pictures -------------------------------------------------------------

@@ -4,6 +4,7 @@
 // game's own files have, and its near neighbours, still loads.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -286,6 +287,36 @@ TEST_F(HostileFiles, OtherSoundFilesAndOversizedOnesCannotBeRead) {
     EXPECT_EQ(r.mixer, 0);
   }
   EXPECT_TRUE(host_.boxes().empty());
+}
+
+// A FIFO in place of a sound or a picture blocked the start for ever, and a
+// device may never end: each cannot be read, and the game starts.
+TEST(HostileFilesInTheGame, AFifoOrADeviceInPlaceOfASoundOrAPictureCannotBeReadAndTheGameStarts) {
+  Watchdog watchdog(120);
+  ProgramFolder folder(DataPictures::blocks);
+  // Two reactor overlays: the game sets no transparent colour on them, which
+  // would raise a box for a picture that cannot be read.
+  for (const char* name : {"music.wav", "reacteurg.png"}) {
+    fs::remove(folder.data() / name);
+    ASSERT_EQ(::mkfifo((folder.data() / name).c_str(), 0644), 0);
+  }
+  for (const char* name : {"beep.wav", "reacteurc.png"}) {
+    fs::remove(folder.data() / name);
+    fs::create_symlink("/dev/zero", folder.data() / name);
+  }
+  HeadlessHost host;
+  PlayOptions o;
+  o.max_frames = 1;
+  o.allow_esc = false;
+  const PlayStats stats = play(host, o);
+  EXPECT_EQ(stats.frames, 1);
+  EXPECT_EQ(g.snd_music, 0);
+  EXPECT_EQ(g.snd_beep, 0);
+  EXPECT_EQ(host.loaded_sounds().size(), kSoundFiles.size() - 2);
+  EXPECT_EQ(g.img_reactor_left, -1);
+  EXPECT_EQ(g.img_reactor_center, -1);
+  EXPECT_LT(g.img_reactor_right, -1);
+  EXPECT_TRUE(host.boxes().empty());
 }
 
 // In the data folder: the beep that crashed the start leaves its handle 0,
