@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,10 +52,16 @@ class HostileFiles : public ::testing::Test {
   void SetUp() override { start_headless(host_); }
   Num sound(const std::string& bytes) { return load_both(bytes).headless; }
   // The file loaded by the headless host and by the SDL host (its mixer on
-  // the dummy audio driver, made at the first sound), which must agree.
+  // the dummy audio driver, made at the first sound), which must agree. The
+  // codec reads the file as it makes the whole file's bytes.
   SoundLoad load_both(const std::string& bytes) {
     const fs::path file = dir_.path() / "s.wav";
     write_file(file, bytes);
+    EXPECT_TRUE(codec::read_sound(file.string()) == codec::plain_wav(bytes))
+        << "the reader of the file differs";
+    return load_file(file);
+  }
+  SoundLoad load_file(const fs::path& file) {
     SoundLoad r;
     r.headless = load_sound(file.string());
     if (!mixer_) {
@@ -121,7 +128,26 @@ TEST_F(HostileFiles, PcmWavFilesLoadByTheRulesOfRiffAndNothingElseDoes) {
       {"an unknown chunk before fmt", [](WavShape& w) { w.before_fmt = riff_chunk("junk", "ab"); }, true},
       {"extra fmt bytes", [](WavShape& w) { w.fmt_extra = std::string(2, '\0'); }, true},
       {"a data chunk of one frame", [](WavShape& w) { w.frames = 1; }, true},
-      {"180 s at 8000 Hz", [](WavShape& w) { w.bits = 8, w.rate = 8000, w.frames = 180 * 8000; }, true},
+      {"100 s at 8000 Hz", [](WavShape& w) { w.bits = 8, w.rate = 8000, w.frames = 100 * 8000; }, true},
+      // Sounds as long as a sound may be, whatever their files' size.
+      {"100 s of 16-bit stereo at 44100 Hz (17.6 MB)",
+       [](WavShape& w) { w.channels = 2, w.rate = 44100, w.frames = 100 * 44100; }, true},
+      {"100 s of 16-bit stereo at 48000 Hz (19.2 MB)",
+       [](WavShape& w) { w.channels = 2, w.rate = 48000, w.frames = 100 * 48000; }, true},
+      {"a LIST of 20 MB before fmt and after data",
+       [](WavShape& w) {
+         w.before_fmt = riff_chunk("LIST", std::string(20 << 20, 'i'));
+         w.after_data = w.before_fmt;
+       },
+       true},
+      {"16 MB after the RIFF chunk",
+       [](WavShape& w) { w.riff_size = 4 + 24 + 8 + 128, w.after_data = std::string(16 << 20, '\0'); }, true},
+      // Empty chunks of no name before fmt: data the last chunk that may be
+      // walked, and one past it.
+      {"2^21 - 2 empty chunks, fmt, data",
+       [](WavShape& w) { w.before_fmt = std::string((codec::kMaxSoundChunks - 2) * 8, '\0'); }, true},
+      {"2^21 - 1 empty chunks, fmt, data",
+       [](WavShape& w) { w.before_fmt = std::string((codec::kMaxSoundChunks - 1) * 8, '\0'); }, false},
       {"16-bit mono at 16000 Hz", [](WavShape& w) { w.rate = 16000; }, true},
       {"8-bit mono at 32000 Hz", [](WavShape& w) { w.bits = 8, w.rate = 32000; }, true},
       {"8-bit stereo at 11111 Hz", [](WavShape& w) { w.bits = 8, w.channels = 2, w.rate = 11111; }, true},
@@ -205,7 +231,10 @@ TEST_F(HostileFiles, PcmWavFilesLoadByTheRulesOfRiffAndNothingElseDoes) {
       {"extensible PCM with a block size the fields do not give",
        [](WavShape& w) { w.block = 4, make_extensible(w, 16, 0x4); }, false},
       // What cannot be read.
-      {"180 s and a frame", [](WavShape& w) { w.bits = 8, w.rate = 8000, w.frames = 180 * 8000 + 1; }, false},
+      {"180 s at 8000 Hz", [](WavShape& w) { w.bits = 8, w.rate = 8000, w.frames = 180 * 8000; }, false},
+      {"100 s and a frame", [](WavShape& w) { w.bits = 8, w.rate = 8000, w.frames = 100 * 8000 + 1; }, false},
+      {"100 s and a frame of 16-bit stereo at 44100 Hz",
+       [](WavShape& w) { w.channels = 2, w.rate = 44100, w.frames = 100 * 44100 + 1; }, false},
       {"MS ADPCM with its block size", [](WavShape& w) { w.format = 2, w.bits = 4, w.block = 256; }, false},
       {"IMA ADPCM without a block size", [](WavShape& w) { w.format = 0x11, w.bits = 4, w.block = 0; },
        false},
@@ -254,7 +283,7 @@ TEST_F(HostileFiles, PcmWavFilesLoadByTheRulesOfRiffAndNothingElseDoes) {
   EXPECT_TRUE(host_.boxes().empty());
 }
 
-TEST_F(HostileFiles, OtherSoundFilesAndOversizedOnesCannotBeRead) {
+TEST_F(HostileFiles, OtherSoundFilesCannotBeRead) {
   const std::string pcm = wav_file({});
   const std::string fmt_chunk = pcm.substr(12, 24), data_chunk = pcm.substr(36);
   // A file of these chunks.
@@ -276,7 +305,6 @@ TEST_F(HostileFiles, OtherSoundFilesAndOversizedOnesCannotBeRead) {
            std::string(24, '\0')},
       {"VOC, which the mixer reads", "Creative Voice File\x1a" + std::string(12, '\0')},
       {"Ogg", "OggS" + std::string(60, '\0')},
-      {"a WAV followed by 16 MB", pcm + std::string(codec::kMaxFileBytes, '\0')},
       {"nothing", ""},
       {"the RIFF header alone", pcm.substr(0, 12)},
   };
@@ -285,6 +313,82 @@ TEST_F(HostileFiles, OtherSoundFilesAndOversizedOnesCannotBeRead) {
     const SoundLoad r = load_both(bytes);
     EXPECT_EQ(r.headless, 0);
     EXPECT_EQ(r.mixer, 0);
+  }
+  EXPECT_TRUE(host_.boxes().empty());
+}
+
+// The bytes this process has read from files (and pipes) so far.
+uint64_t bytes_read() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  ADD_FAILURE() << "no rchar in /proc/self/io";
+  return 0;
+}
+
+// A file of `head`, then `hole` bytes of zeros that the disk does not hold,
+// then `tail`.
+void write_sparse(const fs::path& file, const std::string& head, uint64_t hole, const std::string& tail) {
+  write_file(file, head);
+  fs::resize_file(file, head.size() + hole);
+  std::ofstream(file, std::ios::binary | std::ios::app)
+      .write(tail.data(), static_cast<std::streamsize>(tail.size()));
+}
+
+// A sound costs its length alone: a chunk skipped is passed over unread,
+// however long, and the samples of a sound too long are never read, so a
+// huge file (here of holes) loads or is refused from a few reads.
+TEST_F(HostileFiles, WhatASoundDoesNotTakeIsNotRead) {
+  const std::string pcm = wav_file({});
+  const std::string fmt = pcm.substr(12, 24), data = pcm.substr(36);
+  constexpr uint64_t kHuge = uint64_t{3} << 30;
+  auto header = [](const std::string& id, uint64_t length) {
+    std::string h = id;
+    put_le(h, length, 4);
+    return h;
+  };
+  // A RIFF file of head, the hole and tail.
+  auto riff = [](const std::string& head, uint64_t hole, const std::string& tail) {
+    std::string r = "RIFF";
+    put_le(r, 4 + head.size() + hole + tail.size(), 4);
+    return r + "WAVE" + head;
+  };
+  WavShape too_long;
+  too_long.channels = 2, too_long.rate = 48000, too_long.frames = 0;
+  const std::string too_long_fmt = wav_file(too_long).substr(12, 24);
+  const uint64_t too_long_bytes = (uint64_t{100} * 48000 + 1) * 4;
+  const struct {
+    const char* name;
+    std::string head;
+    uint64_t hole;
+    std::string tail;
+    bool loads;
+    uint64_t most_read;  // by the three reads of load_file
+  } cases[] = {
+      {"a LIST of 3 GB before fmt", header("LIST", kHuge), kHuge, fmt + data, true, 1 << 20},
+      {"a LIST of 3 GB between fmt and data", fmt + header("LIST", kHuge), kHuge, data, true, 1 << 20},
+      {"data, a LIST of 3 GB, fmt", data + header("LIST", kHuge), kHuge, fmt, true, 1 << 20},
+      {"100 s and a frame of 16-bit stereo at 48000 Hz", too_long_fmt + header("data", too_long_bytes),
+       too_long_bytes, "", false, 1 << 20},
+      // Empty chunks of no name, 400 million of them: the walk stops at the
+      // bound, having read them twice (one walk a host).
+      {"3 GB of empty chunks before fmt", "", kHuge, fmt + data, false,
+       2 * (codec::kMaxSoundChunks * 8 + (1 << 20))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = dir_.path() / "sparse.wav";
+    write_sparse(file, riff(c.head, c.hole, c.tail), c.hole, c.tail);
+    const uint64_t before = bytes_read();
+    const SoundLoad r = load_file(file);
+    EXPECT_LT(bytes_read() - before, c.most_read);
+    EXPECT_EQ(r.headless != 0, c.loads);
+    if (c.loads) {
+      EXPECT_NEAR(r.mixer_seconds, 64.0 / 22050, 1.0 / 22050);
+    }
+    fs::remove(file);
   }
   EXPECT_TRUE(host_.boxes().empty());
 }
@@ -347,6 +451,36 @@ TEST(HostileFilesInTheGame, ABeepTheReaderCannotTakeLeavesItsHandleZeroAndAPadde
     EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const HeadlessHost::SoundEvent& e) {
       return e.op == HeadlessHost::SoundOp::play && e.handle == g.snd_beep;
     }));
+  }
+}
+
+// In the data folder: a music as long as a sound may be, in a file larger
+// than any other bound of the game's files (17.6 MB), loads and the game
+// loops it from the new game on; a frame longer, it is silent.
+TEST(HostileFilesInTheGame, AMusicAsLongAsASoundMayBeLoopsAndOneAFrameLongerIsSilent) {
+  for (const uint32_t frames : {100 * 44100u, 100 * 44100u + 1}) {
+    const bool loads = frames == 100 * 44100u;
+    SCOPED_TRACE(loads ? "100 s" : "100 s and a frame");
+    Watchdog watchdog(120);
+    ProgramFolder folder(DataPictures::blocks);
+    WavShape w;
+    w.channels = 2, w.rate = 44100, w.frames = frames;
+    write_file(folder.data() / "music.wav", wav_file(w));
+    HeadlessHost host;
+    PlayOptions o;
+    o.max_frames = 600;
+    o.allow_esc = false;
+    const PlayStats stats = play(host, o);
+    EXPECT_EQ(g.snd_music != 0, loads);
+    EXPECT_EQ(host.loaded_sounds().size(), kSoundFiles.size() - (loads ? 0 : 1));
+    EXPECT_TRUE(host.boxes().empty());
+    EXPECT_EQ(stats.frames, 600);
+    const auto& events = host.sound_events();
+    EXPECT_EQ(std::any_of(events.begin(), events.end(),
+                          [](const HeadlessHost::SoundEvent& e) {
+                            return e.op == HeadlessHost::SoundOp::loop && e.handle == g.snd_music;
+                          }),
+              loads);
   }
 }
 
