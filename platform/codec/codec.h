@@ -53,7 +53,11 @@ std::optional<Picture> decode_picture(const std::string& path);
 
 // --- sounds ---------------------------------------------------------------
 // The longest sound accepted (the shipped music runs 34 s), whatever its
-// file's size: what a sound costs is its length.
+// file's size: what a sound costs is its length. The SDL host holds every
+// sound at the device's format, 88,200 bytes a second (8.8 MB at this
+// bound), and the start with all 23 sounds this long, in the shapes that
+// cost most to load (16-bit stereo at 44.1 and 48 kHz), stays within 5 s of
+// processor time and 300 MB.
 inline constexpr double kMaxSoundSeconds = 100;
 
 // The most chunks walked before "fmt " and "data" are both found: as many
@@ -89,6 +93,14 @@ std::string resample_plain_wav(std::string plain, int device_rate);
 // samples taken, so that a sound costs its length whatever surrounds it;
 // the samples are read once the file is accepted.
 std::optional<std::string> read_sound(const std::string& path);
+
+// The samples of the plain file `plain` (as plain_wav or
+// resample_plain_wav makes it) in a device's format: its rate, its SDL
+// audio format and its channels, converted by SDL as the mixer's loader
+// converts them, in a buffer of exactly their length. Nothing when SDL has
+// no conversion for them.
+std::optional<std::vector<uint8_t>> device_samples(std::string plain, int rate, uint16_t format,
+                                                   int channels);
 
 // True when read_sound accepts the file and the library decodes its bytes
 // (no audio device needed).

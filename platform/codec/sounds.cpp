@@ -15,11 +15,17 @@
 // doubling it, as often as fits, and plays what is left over at the wrong
 // speed: a sound at 8000 Hz on a device of 22050 Hz becomes 16000 Hz and
 // runs 27% short. Such a sound is made at the device's rate here first.
+//
+// The mixer's loader converts into room for the unconverted length times
+// its growth, and keeps all of it: a sound at 44.1 kHz, halved, holds twice
+// what it plays. The samples are converted here by the same steps of SDL,
+// and kept in a buffer of the length they come to.
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "platform/codec/codec.h"
 #include "platform/codec/input_file.h"
@@ -239,6 +245,31 @@ std::optional<std::string> read_sound(const std::string& path) {
   piece.resize(head + sound->bytes + sound->bytes % 2);  // with the pad byte of an odd count
   if (!f.read_at(sound->at, piece.data() + head, sound->bytes)) return std::nullopt;
   return piece;
+}
+
+std::optional<std::vector<uint8_t>> device_samples(std::string plain, int rate, uint16_t format,
+                                                   int channels) {
+  constexpr size_t kHead = 44;
+  if (plain.size() < kHead) return std::nullopt;
+  const std::optional<Pcm> pcm = pcm_of(std::string_view(plain).substr(20, 16));
+  if (!pcm) return std::nullopt;
+  const size_t n = std::min<size_t>(le32(plain, 40), plain.size() - kHead) / pcm->block() * pcm->block();
+  SDL_AudioCVT cvt;
+  if (SDL_BuildAudioCVT(&cvt, pcm->bits == 8 ? AUDIO_U8 : AUDIO_S16LSB, static_cast<Uint8>(pcm->channels),
+                        static_cast<int>(pcm->rate), format, static_cast<Uint8>(channels), rate) < 0)
+    return std::nullopt;
+  // SDL converts in place, in room for len_mult times the samples; where a
+  // rate is halved that room is the samples' own, converted into its first
+  // half. The conversion is done in the plain file itself (grown when it
+  // needs more room), and only the converted samples are kept.
+  const size_t room = n * static_cast<size_t>(cvt.len_mult);
+  if (room > INT32_MAX) return std::nullopt;
+  if (plain.size() < kHead + room) plain.resize(kHead + room);
+  cvt.buf = reinterpret_cast<Uint8*>(plain.data() + kHead);
+  cvt.len = static_cast<int>(n);
+  if (SDL_ConvertAudio(&cvt) < 0 || cvt.len_cvt < 0 || static_cast<size_t>(cvt.len_cvt) > room)
+    return std::nullopt;
+  return std::vector<uint8_t>(cvt.buf, cvt.buf + cvt.len_cvt);
 }
 
 bool sound_decodes(const std::string& path) {

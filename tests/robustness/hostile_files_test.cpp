@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "game/sections.h"
 #include "game/state/state.h"
 #include "platform/codec/codec.h"
 #include "platform/headless/headless_host.h"
@@ -81,13 +82,20 @@ class HostileFiles : public ::testing::Test {
       r.samples.assign(reinterpret_cast<const char*>(buffer), length);
       SDL_FreeWAV(buffer);
     }
-    // Played, the sound's chunk is on its channel.
+    // Played, the sound's chunk is on its channel: the samples the mixer's
+    // own loader makes of the file given to it.
     mixer_->play_sound(r.mixer);
     int rate = 0, channels = 0;
     Uint16 format = 0;
     const Mix_Chunk* c = Mix_GetChunk(r.mixer - 2);
-    if (c && Mix_QuerySpec(&rate, &format, &channels))
+    if (c && Mix_QuerySpec(&rate, &format, &channels)) {
       r.mixer_seconds = static_cast<double>(c->alen) / (channels * (format & 0xFF) / 8) / rate;
+      const std::string given = codec::resample_plain_wav(plain.value_or(""), rate);
+      Mix_Chunk* loaded = Mix_LoadWAV_RW(SDL_RWFromConstMem(given.data(), static_cast<int>(given.size())), 1);
+      EXPECT_TRUE(loaded && loaded->alen == c->alen && std::equal(c->abuf, c->abuf + c->alen, loaded->abuf))
+          << "the mixer does not play what its loader makes of the file";
+      if (loaded) Mix_FreeChunk(loaded);
+    }
     return r;
   }
   Num picture_of(const std::string& bytes) {
@@ -315,6 +323,15 @@ TEST_F(HostileFiles, OtherSoundFilesCannotBeRead) {
     EXPECT_EQ(r.mixer, 0);
   }
   EXPECT_TRUE(host_.boxes().empty());
+}
+
+// The game's own sounds reach the mixer as its loader makes them, and the
+// codec's reader makes of each what it makes of the whole file.
+TEST_F(HostileFiles, TheShippedSoundsReachTheMixerAsItsLoaderMakesThem) {
+  for (const std::string& name : kSoundFiles) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(load_both(read_file(fs::path(VALKORE_SOURCE_DIR) / "datavalkore" / name)).mixer, 0);
+  }
 }
 
 // The bytes this process has read from files (and pipes) so far.
@@ -603,6 +620,95 @@ TEST(HostileFilesInTheGame, EveryPictureAtTheLargestSizeStartsWithinFiveSecondsA
   EXPECT_LT(cpu, 5.0) << "seconds of processor time";
   EXPECT_LT(megabytes, 300.0);
 #endif
+}
+
+// The start with every one of the 23 sounds as long as a sound may be,
+// behind as many chunks as may be walked, in a process of its own on the
+// real host (SDL's dummy video and audio drivers), up to the check screen:
+// every sound loads, and the start stays within 5 s of processor time and
+// 300 MB resident. The host holds each sound at the device's format,
+// 8.8 MB. The shapes that cost most: 16-bit stereo at 44.1 kHz, which the
+// mixer's loader held at its whole unconverted length (17.6 MB; 429 MB at
+// the start), and 16-bit stereo at 48 kHz, the largest file (19.2 MB), made
+// at the device's rate first: the largest peak of one load.
+TEST(HostileFilesInTheGame, EverySoundAtTheLongestLengthStartsWithinFiveSecondsAnd300Mb) {
+  Watchdog watchdog(120);
+  for (const uint32_t rate : {44100u, 48000u}) {
+    SCOPED_TRACE(std::to_string(rate) + " Hz");
+    ProgramFolder folder(DataPictures::blocks);
+    const fs::path longest = folder.path() / "longest.wav";
+    {
+      // Written a piece at a time: what the test holds, the child holds too.
+      WavShape w;
+      w.channels = 2, w.rate = rate, w.frames = 0;
+      w.before_fmt = std::string((codec::kMaxSoundChunks - 2) * 8, '\0');
+      const uint64_t bytes = uint64_t{100} * rate * 4;
+      w.data_length = static_cast<int64_t>(bytes);
+      w.riff_size = static_cast<int64_t>(4 + w.before_fmt.size() + 24 + 8 + bytes);
+      std::ofstream out(longest, std::ios::binary);
+      const std::string head = wav_file(w);
+      out.write(head.data(), static_cast<std::streamsize>(head.size()));
+      const std::string piece = ramp(4 << 20);
+      for (uint64_t left = bytes; left > 0; left -= std::min<uint64_t>(left, piece.size()))
+        out.write(piece.data(), static_cast<std::streamsize>(std::min<uint64_t>(left, piece.size())));
+    }
+    for (const std::string& name : kSoundFiles) {
+      fs::remove(folder.data() / name);
+      fs::create_hard_link(longest, folder.data() / name);
+    }
+
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::alarm(100);  // the watchdog's handler ends a child that hangs
+      setenv("SDL_VIDEODRIVER", "dummy", 1);
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      int result[2] = {-1, -1};
+      result[1] = sdl::run_sdl_program([&] {
+        for (Section s = Section::screen_setup; s != Section::boot_screen;) s = run_section(s);
+        result[0] = 0;
+#define PICTURE(field, file, key)
+#define PICTURE_SLOT(field, slot, file, key)
+#define SOUND(field, file) result[0] += g.field != 0;
+#include "game/state/assets.def"
+#undef PICTURE
+#undef PICTURE_SLOT
+#undef SOUND
+      });
+      const bool written = ::write(pipe_fds[1], result, sizeof result) == sizeof result;
+      ::_exit(written ? 0 : 1);
+    }
+    ::close(pipe_fds[1]);
+    int result[2] = {-1, -1};
+    const ssize_t got = ::read(pipe_fds[0], result, sizeof result);
+    ::close(pipe_fds[0]);
+    int status = 0;
+    rusage usage{};
+    ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof result));
+    EXPECT_EQ(result[0], static_cast<int>(kSoundFiles.size())) << "sounds of 100 s loaded";
+    EXPECT_EQ(result[1], 0) << "exit status";
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    const double cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    const double megabytes = static_cast<double>(usage.ru_maxrss) / 1024;
+    const std::string at = "_" + std::to_string(rate / 1000);
+    RecordProperty("start_cpu_ms" + at, static_cast<int>(cpu * 1000));
+    RecordProperty("start_wall_ms" + at, static_cast<int>(wall * 1000));
+    RecordProperty("start_peak_rss_mb" + at, static_cast<int>(megabytes));
+    std::printf("the start at %u Hz: %.2f s of processor time (%.2f s on the clock), %.0f MB at most\n", rate,
+                cpu, wall, megabytes);
+#if defined(__SANITIZE_ADDRESS__)  // three times slower, and freed memory is kept aside
+    EXPECT_LT(cpu, 15.0) << "seconds of processor time";
+#else
+    EXPECT_LT(cpu, 5.0) << "seconds of processor time";
+    EXPECT_LT(megabytes, 300.0);
+#endif
+  }
 }
 
 // A BMP of w by h (a negative h: top row first) at `bits` a pixel, every
