@@ -15,12 +15,20 @@
 // doubling it, as often as fits, and plays what is left over at the wrong
 // speed: a sound at 8000 Hz on a device of 22050 Hz becomes 16000 Hz and
 // runs 27% short. Such a sound is made at the device's rate here first.
+//
+// The mixer's loader converts into room for the unconverted length times
+// its growth, and keeps all of it: a sound at 44.1 kHz, halved, holds twice
+// what it plays. The samples are converted here by the same steps of SDL,
+// and kept in a buffer of the length they come to.
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "platform/codec/codec.h"
+#include "platform/codec/input_file.h"
 
 namespace valkore::codec {
 namespace {
@@ -95,45 +103,74 @@ bool power_of_two_apart(uint64_t a, uint64_t b) {
   return a == b;
 }
 
-}  // namespace
+// Where the samples of a WAV file lie: its PCM format, and the whole
+// sample frames of its "data" chunk, `bytes` of them from `at`.
+struct Sound {
+  Pcm pcm;
+  size_t at = 0;
+  uint32_t bytes = 0;
+};
 
-std::optional<std::string> plain_wav(std::string bytes) {
-  const std::string_view b = bytes;
-  if (b.size() < 12 || b.substr(0, 4) != "RIFF" || b.substr(8, 4) != "WAVE") return std::nullopt;
-  const uint32_t riff = le32(b, 4);
+// The sound of a WAV file of `size` bytes, walked chunk by chunk by the
+// rules of RIFF, or nothing when it is not one the game can play.
+// `read(at, n)` gives the n bytes at `at` (at + n is never past `size`, n
+// is at most 40), or nothing when they cannot be read. Only the headers of
+// the chunks up to "fmt " and "data" and the first bytes of "fmt " are
+// read: what a chunk skipped holds costs nothing, and the samples are not
+// read here at all.
+template <class Read>
+std::optional<Sound> find_sound(Read read, size_t size) {
+  if (size < 12) return std::nullopt;
+  const std::optional<std::string_view> head = read(0, 12);
+  if (!head || head->substr(0, 4) != "RIFF" || head->substr(8, 4) != "WAVE") return std::nullopt;
+  const uint32_t riff = le32(*head, 4);
   // The RIFF size may count the pad byte of a last chunk of odd length that
   // the writer then left out; any more is a file cut short.
-  if (riff < 4 || riff > b.size() - 8 + 1) return std::nullopt;
-  const size_t end = std::min(8 + size_t{riff}, b.size());
+  if (riff < 4 || riff > size - 8 + 1) return std::nullopt;
+  const size_t end = std::min(8 + size_t{riff}, size);
 
   // The first "fmt " and the first "data", in either order; every chunk up
   // to the later of them lies within the RIFF chunk and the file, and is
   // followed by its pad byte when its length is odd. What comes after them
   // is not read.
   std::optional<Chunk> fmt, data;
+  size_t chunks = 0;
   for (size_t pos = 12; !(fmt && data);) {
-    if (end - pos < 8) return std::nullopt;
-    const std::string_view id = b.substr(pos, 4);
-    const Chunk c{pos + 8, le32(b, pos + 4)};
+    if (end - pos < 8 || ++chunks > kMaxSoundChunks) return std::nullopt;
+    const std::optional<std::string_view> h = read(pos, 8);
+    if (!h) return std::nullopt;
+    const std::string_view id = h->substr(0, 4);
+    const Chunk c{pos + 8, le32(*h, 4)};
     if (c.length > end - c.body) return std::nullopt;
     if (id == "fmt " && !fmt) fmt = c;
     if (id == "data" && !data) data = c;
     pos = c.body + c.length + c.length % 2;
     if (pos > end) pos = end;  // the last chunk's pad byte, left out
   }
-  const std::optional<Pcm> pcm = pcm_of(b.substr(fmt->body, fmt->length));
+  // pcm_of looks at 40 bytes at most.
+  const std::optional<std::string_view> fmt_bytes = read(fmt->body, std::min<size_t>(fmt->length, 40));
+  if (!fmt_bytes) return std::nullopt;
+  const std::optional<Pcm> pcm = pcm_of(*fmt_bytes);
   if (!pcm) return std::nullopt;
   const uint32_t block = pcm->block();
   const size_t frames = data->length / block;  // a part of a frame at the end is dropped
   if (frames < 1 || frames > kMaxSoundSeconds * pcm->rate) return std::nullopt;
+  return Sound{*pcm, data->body, static_cast<uint32_t>(frames * block)};
+}
 
-  const uint32_t n = static_cast<uint32_t>(frames * block);
-  const std::string head = plain_header(*pcm, n);
+}  // namespace
+
+std::optional<std::string> plain_wav(std::string bytes) {
+  const std::string_view b = bytes;
+  const std::optional<Sound> sound = find_sound(
+      [&](size_t at, size_t n) -> std::optional<std::string_view> { return b.substr(at, n); }, b.size());
+  if (!sound) return std::nullopt;
+  const std::string head = plain_header(sound->pcm, sound->bytes);
   // The samples stay where they are read; the new header takes the place of
   // all that came before them, and all after them goes.
-  bytes.replace(0, data->body, head);
-  bytes.resize(head.size() + n);
-  if (n % 2) bytes.push_back('\0');
+  bytes.replace(0, sound->at, head);
+  bytes.resize(head.size() + sound->bytes);
+  if (sound->bytes % 2) bytes.push_back('\0');
   return bytes;
 }
 
@@ -187,9 +224,52 @@ std::string resample_plain_wav(std::string plain, int device_rate) {
 }
 
 std::optional<std::string> read_sound(const std::string& path) {
-  std::optional<std::string> bytes = read_file(path);
-  if (!bytes) return std::nullopt;
-  return plain_wav(std::move(*bytes));
+  const InputFile f(path);
+  if (!f.is_open()) return std::nullopt;
+  // The walk reads the file a piece at a time, from the place it looks at:
+  // a chunk it skips is passed over, not read.
+  std::string piece(size_t{64} << 10, '\0');
+  size_t piece_at = 0, piece_size = 0;
+  auto read = [&](size_t at, size_t n) -> std::optional<std::string_view> {
+    if (at < piece_at || at + n > piece_at + piece_size) {
+      const size_t size = std::min(piece.size(), f.size() - at);
+      if (!f.read_at(at, piece.data(), size)) return std::nullopt;
+      piece_at = at, piece_size = size;
+    }
+    return std::string_view(piece).substr(at - piece_at, n);
+  };
+  const std::optional<Sound> sound = find_sound(read, f.size());
+  if (!sound) return std::nullopt;
+  piece = plain_header(sound->pcm, sound->bytes);
+  const size_t head = piece.size();
+  piece.resize(head + sound->bytes + sound->bytes % 2);  // with the pad byte of an odd count
+  if (!f.read_at(sound->at, piece.data() + head, sound->bytes)) return std::nullopt;
+  return piece;
+}
+
+std::optional<std::vector<uint8_t>> device_samples(std::string plain, int rate, uint16_t format,
+                                                   int channels) {
+  constexpr size_t kHead = 44;
+  if (plain.size() < kHead) return std::nullopt;
+  const std::optional<Pcm> pcm = pcm_of(std::string_view(plain).substr(20, 16));
+  if (!pcm) return std::nullopt;
+  const size_t n = std::min<size_t>(le32(plain, 40), plain.size() - kHead) / pcm->block() * pcm->block();
+  SDL_AudioCVT cvt;
+  if (SDL_BuildAudioCVT(&cvt, pcm->bits == 8 ? AUDIO_U8 : AUDIO_S16LSB, static_cast<Uint8>(pcm->channels),
+                        static_cast<int>(pcm->rate), format, static_cast<Uint8>(channels), rate) < 0)
+    return std::nullopt;
+  // SDL converts in place, in room for len_mult times the samples; where a
+  // rate is halved that room is the samples' own, converted into its first
+  // half. The conversion is done in the plain file itself (grown when it
+  // needs more room), and only the converted samples are kept.
+  const size_t room = n * static_cast<size_t>(cvt.len_mult);
+  if (room > INT32_MAX) return std::nullopt;
+  if (plain.size() < kHead + room) plain.resize(kHead + room);
+  cvt.buf = reinterpret_cast<Uint8*>(plain.data() + kHead);
+  cvt.len = static_cast<int>(n);
+  if (SDL_ConvertAudio(&cvt) < 0 || cvt.len_cvt < 0 || static_cast<size_t>(cvt.len_cvt) > room)
+    return std::nullopt;
+  return std::vector<uint8_t>(cvt.buf, cvt.buf + cvt.len_cvt);
 }
 
 bool sound_decodes(const std::string& path) {

@@ -143,6 +143,7 @@ void SdlHost::shut_down() {
     for (Mix_Chunk* c : chunks_) Mix_FreeChunk(c);
     chunks_.clear();
     Mix_CloseAudio();
+    samples_.clear();
     audio_open_ = false;
   }
   if (sdl_started_) {
@@ -615,21 +616,32 @@ Mix_Chunk* SdlHost::chunk(int handle) {
 }
 
 int SdlHost::load_sound(const std::string& path) {
-  // Read and checked before SDL is entered; the mixer reads the very bytes
-  // the codec checked, made at the device's rate when it cannot convert it.
+  // Read and checked before SDL is entered; the mixer plays the very samples
+  // the codec checked, made at the device's rate when it cannot convert it,
+  // then in the device's format as its own loader would make them. They are
+  // held here, in a buffer of their exact length: the mixer's loader keeps
+  // room for the unconverted length, twice the sound where a rate is halved.
   std::optional<std::string> bytes = codec::read_sound(path);
   std::unique_lock sdl(sdl_mutex_);
   need_audio(sdl);
   if (!bytes) return 0;
-  int rate = 0;
-  Mix_QuerySpec(&rate, nullptr, nullptr);
+  int rate = 0, channels = 0;
+  Uint16 format = 0;
+  Mix_QuerySpec(&rate, &format, &channels);
   *bytes = codec::resample_plain_wav(std::move(*bytes), rate);
-  Mix_Chunk* c = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1);
+  std::optional<std::vector<uint8_t>> samples =
+      codec::device_samples(std::move(*bytes), rate, format, channels);
+  if (!samples) return 0;
+  // Room first, so that nothing can fail between the chunk and its samples.
+  chunks_.reserve(chunks_.size() + 1);
+  samples_.reserve(samples_.size() + 1);
+  Mix_Chunk* c = Mix_QuickLoad_RAW(samples->data(), static_cast<Uint32>(samples->size()));
   if (!c) return 0;
   const int channel = static_cast<int>(chunks_.size());
   if (channel >= Mix_AllocateChannels(-1)) Mix_AllocateChannels(channel + 1);
   Mix_Volume(channel, MIX_MAX_VOLUME);
   chunks_.push_back(c);
+  samples_.push_back(std::move(*samples));
   return channel + 2;
 }
 

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -139,7 +140,8 @@ class SdlHost : public Host {
   std::vector<RowBand> bands_;    // the rows the last conversion wrote
   std::vector<SDL_Rect> rects_;   // and their rectangles on the surface
   bool audio_open_ = false;
-  std::vector<Mix_Chunk*> chunks_;  // handle 2 is chunks_[0], on channel 0
+  std::vector<Mix_Chunk*> chunks_;             // handle 2 is chunks_[0], on channel 0
+  std::vector<std::vector<uint8_t>> samples_;  // what chunks_[i] plays (the mixer does not own it)
 
   // --- between the threads, under mutex_ ---
   std::mutex mutex_;

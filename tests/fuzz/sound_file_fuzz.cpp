@@ -5,9 +5,10 @@
 //
 // Properties: nothing crashes, hangs or takes unbounded memory; no error
 // box; a handle is 0 or at least 2; both hosts agree on whether the file can
-// be read; the file the codec makes for the library of one that loads is
-// plain (made again from itself, it is the same) and the library reads its
-// samples whole.
+// be read; the codec's reader of the file, which reads only the parts it
+// takes, makes what it makes of the whole file's bytes; the file the codec
+// makes for the library of one that loads is plain (made again from itself,
+// it is the same) and the library reads its samples whole.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -47,9 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int m = mixer->load_sound(file.string());
   FUZZ_CHECK(m == 0 || m >= 2);
   FUZZ_CHECK((h == 0) == (m == 0));
+  const std::optional<std::string> plain = codec::read_sound(file.string());
+  FUZZ_CHECK(plain == codec::plain_wav(std::string(reinterpret_cast<const char*>(data), size)));
   if (h == 0) return 0;
 
-  const std::optional<std::string> plain = codec::read_sound(file.string());
   FUZZ_CHECK(plain && codec::plain_wav(*plain) == plain);
   SDL_AudioSpec format;
   Uint8* buffer = nullptr;

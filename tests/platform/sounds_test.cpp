@@ -108,7 +108,7 @@ TEST(Resample, TheFrameCountIsTheLengthRoundedToTheDevicesFrames) {
       {8820, 1, 22050, 3},                     // 2.5, rounded up
       {48000, 1, 22050, 1},                    // 0.46: a sound keeps a frame
       {22050, 1000, 48000, 2177},              // 2176.87
-      {8000, 180 * 8000, 22050, 180 * 22050},  // 180 s stays 180 s
+      {8000, 100 * 8000, 22050, 100 * 22050},  // the longest sound keeps its length
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.frames) + " frames");

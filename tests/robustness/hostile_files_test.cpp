@@ -4,6 +4,7 @@
 // game's own files have, and its near neighbours, still loads.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,12 +13,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "game/sections.h"
 #include "game/state/state.h"
 #include "platform/codec/codec.h"
 #include "platform/headless/headless_host.h"
@@ -50,10 +53,16 @@ class HostileFiles : public ::testing::Test {
   void SetUp() override { start_headless(host_); }
   Num sound(const std::string& bytes) { return load_both(bytes).headless; }
   // The file loaded by the headless host and by the SDL host (its mixer on
-  // the dummy audio driver, made at the first sound), which must agree.
+  // the dummy audio driver, made at the first sound), which must agree. The
+  // codec reads the file as it makes the whole file's bytes.
   SoundLoad load_both(const std::string& bytes) {
     const fs::path file = dir_.path() / "s.wav";
     write_file(file, bytes);
+    EXPECT_TRUE(codec::read_sound(file.string()) == codec::plain_wav(bytes))
+        << "the reader of the file differs";
+    return load_file(file);
+  }
+  SoundLoad load_file(const fs::path& file) {
     SoundLoad r;
     r.headless = load_sound(file.string());
     if (!mixer_) {
@@ -73,13 +82,20 @@ class HostileFiles : public ::testing::Test {
       r.samples.assign(reinterpret_cast<const char*>(buffer), length);
       SDL_FreeWAV(buffer);
     }
-    // Played, the sound's chunk is on its channel.
+    // Played, the sound's chunk is on its channel: the samples the mixer's
+    // own loader makes of the file given to it.
     mixer_->play_sound(r.mixer);
     int rate = 0, channels = 0;
     Uint16 format = 0;
     const Mix_Chunk* c = Mix_GetChunk(r.mixer - 2);
-    if (c && Mix_QuerySpec(&rate, &format, &channels))
+    if (c && Mix_QuerySpec(&rate, &format, &channels)) {
       r.mixer_seconds = static_cast<double>(c->alen) / (channels * (format & 0xFF) / 8) / rate;
+      const std::string given = codec::resample_plain_wav(plain.value_or(""), rate);
+      Mix_Chunk* loaded = Mix_LoadWAV_RW(SDL_RWFromConstMem(given.data(), static_cast<int>(given.size())), 1);
+      EXPECT_TRUE(loaded && loaded->alen == c->alen && std::equal(c->abuf, c->abuf + c->alen, loaded->abuf))
+          << "the mixer does not play what its loader makes of the file";
+      if (loaded) Mix_FreeChunk(loaded);
+    }
     return r;
   }
   Num picture_of(const std::string& bytes) {
@@ -120,7 +136,26 @@ TEST_F(HostileFiles, PcmWavFilesLoadByTheRulesOfRiffAndNothingElseDoes) {
       {"an unknown chunk before fmt", [](WavShape& w) { w.before_fmt = riff_chunk("junk", "ab"); }, true},
       {"extra fmt bytes", [](WavShape& w) { w.fmt_extra = std::string(2, '\0'); }, true},
       {"a data chunk of one frame", [](WavShape& w) { w.frames = 1; }, true},
-      {"180 s at 8000 Hz", [](WavShape& w) { w.bits = 8, w.rate = 8000, w.frames = 180 * 8000; }, true},
+      {"100 s at 8000 Hz", [](WavShape& w) { w.bits = 8, w.rate = 8000, w.frames = 100 * 8000; }, true},
+      // Sounds as long as a sound may be, whatever their files' size.
+      {"100 s of 16-bit stereo at 44100 Hz (17.6 MB)",
+       [](WavShape& w) { w.channels = 2, w.rate = 44100, w.frames = 100 * 44100; }, true},
+      {"100 s of 16-bit stereo at 48000 Hz (19.2 MB)",
+       [](WavShape& w) { w.channels = 2, w.rate = 48000, w.frames = 100 * 48000; }, true},
+      {"a LIST of 20 MB before fmt and after data",
+       [](WavShape& w) {
+         w.before_fmt = riff_chunk("LIST", std::string(20 << 20, 'i'));
+         w.after_data = w.before_fmt;
+       },
+       true},
+      {"16 MB after the RIFF chunk",
+       [](WavShape& w) { w.riff_size = 4 + 24 + 8 + 128, w.after_data = std::string(16 << 20, '\0'); }, true},
+      // Empty chunks of no name before fmt: data the last chunk that may be
+      // walked, and one past it.
+      {"2^21 - 2 empty chunks, fmt, data",
+       [](WavShape& w) { w.before_fmt = std::string((codec::kMaxSoundChunks - 2) * 8, '\0'); }, true},
+      {"2^21 - 1 empty chunks, fmt, data",
+       [](WavShape& w) { w.before_fmt = std::string((codec::kMaxSoundChunks - 1) * 8, '\0'); }, false},
       {"16-bit mono at 16000 Hz", [](WavShape& w) { w.rate = 16000; }, true},
       {"8-bit mono at 32000 Hz", [](WavShape& w) { w.bits = 8, w.rate = 32000; }, true},
       {"8-bit stereo at 11111 Hz", [](WavShape& w) { w.bits = 8, w.channels = 2, w.rate = 11111; }, true},
@@ -204,7 +239,10 @@ TEST_F(HostileFiles, PcmWavFilesLoadByTheRulesOfRiffAndNothingElseDoes) {
       {"extensible PCM with a block size the fields do not give",
        [](WavShape& w) { w.block = 4, make_extensible(w, 16, 0x4); }, false},
       // What cannot be read.
-      {"180 s and a frame", [](WavShape& w) { w.bits = 8, w.rate = 8000, w.frames = 180 * 8000 + 1; }, false},
+      {"180 s at 8000 Hz", [](WavShape& w) { w.bits = 8, w.rate = 8000, w.frames = 180 * 8000; }, false},
+      {"100 s and a frame", [](WavShape& w) { w.bits = 8, w.rate = 8000, w.frames = 100 * 8000 + 1; }, false},
+      {"100 s and a frame of 16-bit stereo at 44100 Hz",
+       [](WavShape& w) { w.channels = 2, w.rate = 44100, w.frames = 100 * 44100 + 1; }, false},
       {"MS ADPCM with its block size", [](WavShape& w) { w.format = 2, w.bits = 4, w.block = 256; }, false},
       {"IMA ADPCM without a block size", [](WavShape& w) { w.format = 0x11, w.bits = 4, w.block = 0; },
        false},
@@ -253,7 +291,7 @@ TEST_F(HostileFiles, PcmWavFilesLoadByTheRulesOfRiffAndNothingElseDoes) {
   EXPECT_TRUE(host_.boxes().empty());
 }
 
-TEST_F(HostileFiles, OtherSoundFilesAndOversizedOnesCannotBeRead) {
+TEST_F(HostileFiles, OtherSoundFilesCannotBeRead) {
   const std::string pcm = wav_file({});
   const std::string fmt_chunk = pcm.substr(12, 24), data_chunk = pcm.substr(36);
   // A file of these chunks.
@@ -275,7 +313,6 @@ TEST_F(HostileFiles, OtherSoundFilesAndOversizedOnesCannotBeRead) {
            std::string(24, '\0')},
       {"VOC, which the mixer reads", "Creative Voice File\x1a" + std::string(12, '\0')},
       {"Ogg", "OggS" + std::string(60, '\0')},
-      {"a WAV followed by 16 MB", pcm + std::string(codec::kMaxFileBytes, '\0')},
       {"nothing", ""},
       {"the RIFF header alone", pcm.substr(0, 12)},
   };
@@ -286,6 +323,121 @@ TEST_F(HostileFiles, OtherSoundFilesAndOversizedOnesCannotBeRead) {
     EXPECT_EQ(r.mixer, 0);
   }
   EXPECT_TRUE(host_.boxes().empty());
+}
+
+// The game's own sounds reach the mixer as its loader makes them, and the
+// codec's reader makes of each what it makes of the whole file.
+TEST_F(HostileFiles, TheShippedSoundsReachTheMixerAsItsLoaderMakesThem) {
+  for (const std::string& name : kSoundFiles) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(load_both(read_file(fs::path(VALKORE_SOURCE_DIR) / "datavalkore" / name)).mixer, 0);
+  }
+}
+
+// The bytes this process has read from files (and pipes) so far.
+uint64_t bytes_read() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  ADD_FAILURE() << "no rchar in /proc/self/io";
+  return 0;
+}
+
+// A file of `head`, then `hole` bytes of zeros that the disk does not hold,
+// then `tail`.
+void write_sparse(const fs::path& file, const std::string& head, uint64_t hole, const std::string& tail) {
+  write_file(file, head);
+  fs::resize_file(file, head.size() + hole);
+  std::ofstream(file, std::ios::binary | std::ios::app)
+      .write(tail.data(), static_cast<std::streamsize>(tail.size()));
+}
+
+// A sound costs its length alone: a chunk skipped is passed over unread,
+// however long, and the samples of a sound too long are never read, so a
+// huge file (here of holes) loads or is refused from a few reads.
+TEST_F(HostileFiles, WhatASoundDoesNotTakeIsNotRead) {
+  const std::string pcm = wav_file({});
+  const std::string fmt = pcm.substr(12, 24), data = pcm.substr(36);
+  constexpr uint64_t kHuge = uint64_t{3} << 30;
+  auto header = [](const std::string& id, uint64_t length) {
+    std::string h = id;
+    put_le(h, length, 4);
+    return h;
+  };
+  // A RIFF file of head, the hole and tail.
+  auto riff = [](const std::string& head, uint64_t hole, const std::string& tail) {
+    std::string r = "RIFF";
+    put_le(r, 4 + head.size() + hole + tail.size(), 4);
+    return r + "WAVE" + head;
+  };
+  WavShape too_long;
+  too_long.channels = 2, too_long.rate = 48000, too_long.frames = 0;
+  const std::string too_long_fmt = wav_file(too_long).substr(12, 24);
+  const uint64_t too_long_bytes = (uint64_t{100} * 48000 + 1) * 4;
+  const struct {
+    const char* name;
+    std::string head;
+    uint64_t hole;
+    std::string tail;
+    bool loads;
+    uint64_t most_read;  // by the three reads of load_file
+  } cases[] = {
+      {"a LIST of 3 GB before fmt", header("LIST", kHuge), kHuge, fmt + data, true, 1 << 20},
+      {"a LIST of 3 GB between fmt and data", fmt + header("LIST", kHuge), kHuge, data, true, 1 << 20},
+      {"data, a LIST of 3 GB, fmt", data + header("LIST", kHuge), kHuge, fmt, true, 1 << 20},
+      {"100 s and a frame of 16-bit stereo at 48000 Hz", too_long_fmt + header("data", too_long_bytes),
+       too_long_bytes, "", false, 1 << 20},
+      // Empty chunks of no name, 400 million of them: the walk stops at the
+      // bound, having read them twice (one walk a host).
+      {"3 GB of empty chunks before fmt", "", kHuge, fmt + data, false,
+       2 * (codec::kMaxSoundChunks * 8 + (1 << 20))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = dir_.path() / "sparse.wav";
+    write_sparse(file, riff(c.head, c.hole, c.tail), c.hole, c.tail);
+    const uint64_t before = bytes_read();
+    const SoundLoad r = load_file(file);
+    EXPECT_LT(bytes_read() - before, c.most_read);
+    EXPECT_EQ(r.headless != 0, c.loads);
+    if (c.loads) {
+      EXPECT_NEAR(r.mixer_seconds, 64.0 / 22050, 1.0 / 22050);
+    }
+    fs::remove(file);
+  }
+  EXPECT_TRUE(host_.boxes().empty());
+}
+
+// A FIFO in place of a sound or a picture blocked the start for ever, and a
+// device may never end: each cannot be read, and the game starts.
+TEST(HostileFilesInTheGame, AFifoOrADeviceInPlaceOfASoundOrAPictureCannotBeReadAndTheGameStarts) {
+  Watchdog watchdog(120);
+  ProgramFolder folder(DataPictures::blocks);
+  // Two reactor overlays: the game sets no transparent colour on them, which
+  // would raise a box for a picture that cannot be read.
+  for (const char* name : {"music.wav", "reacteurg.png"}) {
+    fs::remove(folder.data() / name);
+    ASSERT_EQ(::mkfifo((folder.data() / name).c_str(), 0644), 0);
+  }
+  for (const char* name : {"beep.wav", "reacteurc.png"}) {
+    fs::remove(folder.data() / name);
+    fs::create_symlink("/dev/zero", folder.data() / name);
+  }
+  HeadlessHost host;
+  PlayOptions o;
+  o.max_frames = 1;
+  o.allow_esc = false;
+  const PlayStats stats = play(host, o);
+  EXPECT_EQ(stats.frames, 1);
+  EXPECT_EQ(g.snd_music, 0);
+  EXPECT_EQ(g.snd_beep, 0);
+  EXPECT_EQ(host.loaded_sounds().size(), kSoundFiles.size() - 2);
+  EXPECT_EQ(g.img_reactor_left, -1);
+  EXPECT_EQ(g.img_reactor_center, -1);
+  EXPECT_LT(g.img_reactor_right, -1);
+  EXPECT_TRUE(host.boxes().empty());
 }
 
 // In the data folder: the beep that crashed the start leaves its handle 0,
@@ -316,6 +468,36 @@ TEST(HostileFilesInTheGame, ABeepTheReaderCannotTakeLeavesItsHandleZeroAndAPadde
     EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const HeadlessHost::SoundEvent& e) {
       return e.op == HeadlessHost::SoundOp::play && e.handle == g.snd_beep;
     }));
+  }
+}
+
+// In the data folder: a music as long as a sound may be, in a file larger
+// than any other bound of the game's files (17.6 MB), loads and the game
+// loops it from the new game on; a frame longer, it is silent.
+TEST(HostileFilesInTheGame, AMusicAsLongAsASoundMayBeLoopsAndOneAFrameLongerIsSilent) {
+  for (const uint32_t frames : {100 * 44100u, 100 * 44100u + 1}) {
+    const bool loads = frames == 100 * 44100u;
+    SCOPED_TRACE(loads ? "100 s" : "100 s and a frame");
+    Watchdog watchdog(120);
+    ProgramFolder folder(DataPictures::blocks);
+    WavShape w;
+    w.channels = 2, w.rate = 44100, w.frames = frames;
+    write_file(folder.data() / "music.wav", wav_file(w));
+    HeadlessHost host;
+    PlayOptions o;
+    o.max_frames = 600;
+    o.allow_esc = false;
+    const PlayStats stats = play(host, o);
+    EXPECT_EQ(g.snd_music != 0, loads);
+    EXPECT_EQ(host.loaded_sounds().size(), kSoundFiles.size() - (loads ? 0 : 1));
+    EXPECT_TRUE(host.boxes().empty());
+    EXPECT_EQ(stats.frames, 600);
+    const auto& events = host.sound_events();
+    EXPECT_EQ(std::any_of(events.begin(), events.end(),
+                          [](const HeadlessHost::SoundEvent& e) {
+                            return e.op == HeadlessHost::SoundOp::loop && e.handle == g.snd_music;
+                          }),
+              loads);
   }
 }
 
@@ -438,6 +620,95 @@ TEST(HostileFilesInTheGame, EveryPictureAtTheLargestSizeStartsWithinFiveSecondsA
   EXPECT_LT(cpu, 5.0) << "seconds of processor time";
   EXPECT_LT(megabytes, 300.0);
 #endif
+}
+
+// The start with every one of the 23 sounds as long as a sound may be,
+// behind as many chunks as may be walked, in a process of its own on the
+// real host (SDL's dummy video and audio drivers), up to the check screen:
+// every sound loads, and the start stays within 5 s of processor time and
+// 300 MB resident. The host holds each sound at the device's format,
+// 8.8 MB. The shapes that cost most: 16-bit stereo at 44.1 kHz, which the
+// mixer's loader held at its whole unconverted length (17.6 MB; 429 MB at
+// the start), and 16-bit stereo at 48 kHz, the largest file (19.2 MB), made
+// at the device's rate first: the largest peak of one load.
+TEST(HostileFilesInTheGame, EverySoundAtTheLongestLengthStartsWithinFiveSecondsAnd300Mb) {
+  Watchdog watchdog(120);
+  for (const uint32_t rate : {44100u, 48000u}) {
+    SCOPED_TRACE(std::to_string(rate) + " Hz");
+    ProgramFolder folder(DataPictures::blocks);
+    const fs::path longest = folder.path() / "longest.wav";
+    {
+      // Written a piece at a time: what the test holds, the child holds too.
+      WavShape w;
+      w.channels = 2, w.rate = rate, w.frames = 0;
+      w.before_fmt = std::string((codec::kMaxSoundChunks - 2) * 8, '\0');
+      const uint64_t bytes = uint64_t{100} * rate * 4;
+      w.data_length = static_cast<int64_t>(bytes);
+      w.riff_size = static_cast<int64_t>(4 + w.before_fmt.size() + 24 + 8 + bytes);
+      std::ofstream out(longest, std::ios::binary);
+      const std::string head = wav_file(w);
+      out.write(head.data(), static_cast<std::streamsize>(head.size()));
+      const std::string piece = ramp(4 << 20);
+      for (uint64_t left = bytes; left > 0; left -= std::min<uint64_t>(left, piece.size()))
+        out.write(piece.data(), static_cast<std::streamsize>(std::min<uint64_t>(left, piece.size())));
+    }
+    for (const std::string& name : kSoundFiles) {
+      fs::remove(folder.data() / name);
+      fs::create_hard_link(longest, folder.data() / name);
+    }
+
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::alarm(100);  // the watchdog's handler ends a child that hangs
+      setenv("SDL_VIDEODRIVER", "dummy", 1);
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      int result[2] = {-1, -1};
+      result[1] = sdl::run_sdl_program([&] {
+        for (Section s = Section::screen_setup; s != Section::boot_screen;) s = run_section(s);
+        result[0] = 0;
+#define PICTURE(field, file, key)
+#define PICTURE_SLOT(field, slot, file, key)
+#define SOUND(field, file) result[0] += g.field != 0;
+#include "game/state/assets.def"
+#undef PICTURE
+#undef PICTURE_SLOT
+#undef SOUND
+      });
+      const bool written = ::write(pipe_fds[1], result, sizeof result) == sizeof result;
+      ::_exit(written ? 0 : 1);
+    }
+    ::close(pipe_fds[1]);
+    int result[2] = {-1, -1};
+    const ssize_t got = ::read(pipe_fds[0], result, sizeof result);
+    ::close(pipe_fds[0]);
+    int status = 0;
+    rusage usage{};
+    ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof result));
+    EXPECT_EQ(result[0], static_cast<int>(kSoundFiles.size())) << "sounds of 100 s loaded";
+    EXPECT_EQ(result[1], 0) << "exit status";
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    const double cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    const double megabytes = static_cast<double>(usage.ru_maxrss) / 1024;
+    const std::string at = "_" + std::to_string(rate / 1000);
+    RecordProperty("start_cpu_ms" + at, static_cast<int>(cpu * 1000));
+    RecordProperty("start_wall_ms" + at, static_cast<int>(wall * 1000));
+    RecordProperty("start_peak_rss_mb" + at, static_cast<int>(megabytes));
+    std::printf("the start at %u Hz: %.2f s of processor time (%.2f s on the clock), %.0f MB at most\n", rate,
+                cpu, wall, megabytes);
+#if defined(__SANITIZE_ADDRESS__)  // three times slower, and freed memory is kept aside
+    EXPECT_LT(cpu, 15.0) << "seconds of processor time";
+#else
+    EXPECT_LT(cpu, 5.0) << "seconds of processor time";
+    EXPECT_LT(megabytes, 300.0);
+#endif
+  }
 }
 
 // A BMP of w by h (a negative h: top row first) at `bits` a pixel, every
