@@ -977,86 +977,140 @@ TEST_F(ProgramTest, EscTappedOnTheAttractPagesEndsTheProgram) {
   EXPECT_EQ(game->wait_for(0ms), 0) << "three taps of Esc were ignored";
 }
 
-// The window's close button and SIGTERM end the program within a second in
-// every state.
+// The states the program is stopped in, and brought into for the tests of
+// what ends it and what does not.
 enum class State { check_screen, check_screen_window, attract, stage, paused, box, box_window };
-struct StopCase {
-  const char* name;
-  State state;
-  bool signal;  // SIGTERM, else the close button
+const char* state_name(State s) {
+  static constexpr const char* kNames[] = {
+      "CheckScreen", "CheckScreenInTheWindow", "Attract", "Stage", "Paused", "Box", "BoxInTheWindow"};
+  return kNames[static_cast<int>(s)];
+}
+
+class StateTest : public ProgramTest {
+ protected:
+  // Starts the program and brings it into `state`: the boxes' states in a
+  // folder without score.txt, the others in the build folder.
+  void start_into(State state, std::unique_ptr<Process>& game) {
+    const bool boxed = state == State::box || state == State::box_window;
+    if (boxed) {
+      folder_.emplace(true);
+      const std::vector<HeadlessHost::BoxEvent> boxes = boxes_in(folder_->path());
+      ASSERT_FALSE(boxes.empty());
+      game = start_in(folder_->path().string(), {"SDL_AUDIODRIVER=dummy"});
+      ASSERT_TRUE(wait_shown(box_picture(boxes[0]), kStartBound));
+    } else {
+      game = start({"SDL_AUDIODRIVER=dummy"});
+      ASSERT_TRUE(wait_for_picture());
+    }
+    if (state == State::check_screen_window || state == State::box_window) {
+      focus_game();
+      alt_enter();
+      ASSERT_TRUE(wait_for_window_width(320));
+      // The window has its size before the switch is over: a close sent in
+      // the middle of SDL's mode change can be lost. The switch ends by
+      // presenting the whole window.
+      ASSERT_TRUE(wait_presented([](const Presentation& p) { return p.width == kScreenWidth; }));
+    }
+    if (state == State::attract || state == State::stage || state == State::paused) {
+      ASSERT_TRUE(wait_for_attract());
+      focus_game();
+    }
+    if (state == State::stage) {
+      const size_t before = trace_.read().size();
+      tap("space");
+      // The last page stays a second, with nothing presented; then the
+      // take-off's 308 frames, each presented at most once, and the stage.
+      std::optional<size_t> takeoff;
+      ASSERT_TRUE(poll_until(
+          [&] {
+            const std::vector<Presentation>& shown = trace_.read();
+            for (size_t i = std::max<size_t>(before, 1); i < shown.size() && !takeoff; ++i)
+              if (shown[i].at - shown[i - 1].at > 500ms) takeoff = i;
+            return takeoff && shown.size() > *takeoff + 330;
+          },
+          kStateBound))
+          << "no take-off, or no stage after it";
+    }
+    if (state == State::paused) {
+      tap("Pause");
+      ASSERT_TRUE(poll_until([&] { return Clock::now() - trace_.read().back().at > 300ms; }, kStateBound))
+          << "not paused";
+    }
+    ASSERT_TRUE(game->running());
+  }
+
+  std::optional<GameFolder> folder_;
 };
-void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
-class StopTest : public ProgramTest, public ::testing::WithParamInterface<StopCase> {};
+
+// The window's close button, SIGTERM, SIGINT and SIGHUP (the terminal
+// closed) end the program within a second in every state.
+enum class Stop { sigterm, sigint, sighup, close_button };
+struct StopCase {
+  State state;
+  Stop stop;
+};
+std::string case_name(const StopCase& c) {
+  static constexpr const char* kStops[] = {"Sigterm", "Sigint", "Sighup", "Close"};
+  return std::string(state_name(c.state)) + kStops[static_cast<int>(c.stop)];
+}
+void PrintTo(const StopCase& c, std::ostream* os) { *os << case_name(c); }
+std::vector<StopCase> stop_cases() {
+  std::vector<StopCase> cases;
+  for (const State state : {State::check_screen, State::check_screen_window, State::attract, State::stage,
+                            State::paused, State::box, State::box_window}) {
+    for (const Stop stop : {Stop::sigterm, Stop::sigint, Stop::sighup}) cases.push_back({state, stop});
+  }
+  for (const State state : {State::check_screen_window, State::stage, State::paused, State::box})
+    cases.push_back({state, Stop::close_button});
+  return cases;
+}
+class StopTest : public StateTest, public ::testing::WithParamInterface<StopCase> {};
 
 TEST_P(StopTest, EndsWithinASecond) {
   const StopCase& c = GetParam();
-  const bool boxed = c.state == State::box || c.state == State::box_window;
-  std::optional<GameFolder> folder;
   std::unique_ptr<Process> game;
-  if (boxed) {
-    folder.emplace(true);
-    const std::vector<HeadlessHost::BoxEvent> boxes = boxes_in(folder->path());
-    ASSERT_FALSE(boxes.empty());
-    game = start_in(folder->path().string(), {"SDL_AUDIODRIVER=dummy"});
-    ASSERT_TRUE(wait_shown(box_picture(boxes[0]), kStartBound));
-  } else {
-    game = start({"SDL_AUDIODRIVER=dummy"});
-    ASSERT_TRUE(wait_for_picture());
-  }
-  if (c.state == State::check_screen_window || c.state == State::box_window) {
-    focus_game();
-    alt_enter();
-    ASSERT_TRUE(wait_for_window_width(320));
-    // The window has its size before the switch is over: a close sent in
-    // the middle of SDL's mode change can be lost. The switch ends by
-    // presenting the whole window.
-    ASSERT_TRUE(wait_presented([](const Presentation& p) { return p.width == kScreenWidth; }));
-  }
-  if (c.state == State::attract || c.state == State::stage || c.state == State::paused) {
-    ASSERT_TRUE(wait_for_attract());
-    focus_game();
-  }
-  if (c.state == State::stage) {
-    const size_t before = trace_.read().size();
-    tap("space");
-    // The last page stays a second, with nothing presented; then the
-    // take-off's 308 frames, each presented at most once, and the stage.
-    std::optional<size_t> takeoff;
-    ASSERT_TRUE(poll_until(
-        [&] {
-          const std::vector<Presentation>& shown = trace_.read();
-          for (size_t i = std::max<size_t>(before, 1); i < shown.size() && !takeoff; ++i)
-            if (shown[i].at - shown[i - 1].at > 500ms) takeoff = i;
-          return takeoff && shown.size() > *takeoff + 330;
-        },
-        kStateBound))
-        << "no take-off, or no stage after it";
-  }
-  if (c.state == State::paused) {
-    tap("Pause");
-    ASSERT_TRUE(poll_until([&] { return Clock::now() - trace_.read().back().at > 300ms; }, kStateBound))
-        << "not paused";
-  }
-  ASSERT_TRUE(game->running());
+  ASSERT_NO_FATAL_FAILURE(start_into(c.state, game));
   const auto start = Clock::now();
-  if (c.signal) {
-    kill(game->pid(), SIGTERM);
-  } else {
-    click_close_button(game_window());
+  switch (c.stop) {
+    case Stop::sigterm:
+      kill(game->pid(), SIGTERM);
+      break;
+    case Stop::sigint:
+      kill(game->pid(), SIGINT);
+      break;
+    case Stop::sighup:
+      kill(game->pid(), SIGHUP);
+      break;
+    case Stop::close_button:
+      click_close_button(game_window());
+      break;
   }
   expect_ended_within_a_second(*game, start);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryState, StopTest,
-    ::testing::Values(
-        StopCase{"CheckScreenSigterm", State::check_screen, true},
-        StopCase{"CheckScreenInTheWindowClose", State::check_screen_window, false},
-        StopCase{"AttractSigterm", State::attract, true}, StopCase{"StageSigterm", State::stage, true},
-        StopCase{"StageClose", State::stage, false}, StopCase{"PausedSigterm", State::paused, true},
-        StopCase{"PausedClose", State::paused, false}, StopCase{"BoxSigterm", State::box, true},
-        StopCase{"BoxClose", State::box, false}, StopCase{"BoxInTheWindowSigterm", State::box_window, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EveryState, StopTest, ::testing::ValuesIn(stop_cases()),
+                         [](const auto& info) { return case_name(info.param); });
+
+// SIGPIPE ends nothing: the program presents on after it, and the close
+// button still ends it within a second.
+TEST_F(StateTest, SigpipeEndsNothing) {
+  for (const State state : {State::attract, State::stage}) {
+    SCOPED_TRACE(state_name(state));
+    std::unique_ptr<Process> game;
+    ASSERT_NO_FATAL_FAILURE(start_into(state, game));
+    const auto sent = Clock::now();
+    kill(game->pid(), SIGPIPE);
+    ASSERT_TRUE(poll_until(
+        [&] {
+          return !game->running() || (!trace_.read().empty() && trace_.read().back().at > sent + 500ms);
+        },
+        kStateBound));
+    ASSERT_TRUE(game->running()) << "ended with status " << game->wait_for(0ms).value_or(-1);
+    const auto start = Clock::now();
+    click_close_button(game_window());
+    expect_ended_within_a_second(*game, start);
+  }
+}
 
 // No X display: status 100 and one line on stderr, never the terminal
 // drivers SDL would fall back to (the framebuffer is kept out of reach);
