@@ -54,9 +54,9 @@ void wake_platform() {
   errno = saved;
 }
 
-// SIGTERM and SIGINT, noted here and turned into the stop by the platform
-// thread at once (SDL's own handler would push an event from inside the
-// signal).
+// SIGTERM, SIGINT and SIGHUP (the terminal closed), noted here and turned
+// into the stop by the platform thread at once (SDL's own handler would push
+// an event from inside the signal).
 volatile sig_atomic_t termination_signal = 0;
 
 void note_termination(int) {
@@ -74,16 +74,21 @@ SdlHost::~SdlHost() { shut_down(); }
 
 bool SdlHost::start() {
   std::lock_guard sdl(sdl_mutex_);
+  // Before the first line on stderr: a write to a pipe whose reader has gone
+  // (stderr, the X server's connection) fails with EPIPE and ends nothing.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+  struct sigaction action {};
+  action.sa_handler = note_termination;
+  sigemptyset(&action.sa_mask);
+  for (const int number : {SIGTERM, SIGINT, SIGHUP}) sigaction(number, &action, nullptr);
   make_wake_fd();
   if (wake_fd.load() < 0) {
     fail("the platform thread's wake-up cannot be made");
     return false;
   }
-  struct sigaction action {};
-  action.sa_handler = note_termination;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
   // What SDL was told. Without a driver named it would fall back to drawing
   // in the terminal: the display drivers are tried here one by one instead.
   const char* named = std::getenv("SDL_VIDEODRIVER");
@@ -231,7 +236,7 @@ void SdlHost::attend() {
   }
 }
 
-// A SIGTERM or SIGINT that the handler noted becomes the stop.
+// A SIGTERM, SIGINT or SIGHUP that the handler noted becomes the stop.
 void SdlHost::take_termination_signal() {
   if (!termination_signal) return;
   termination_signal = 0;

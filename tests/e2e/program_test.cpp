@@ -9,16 +9,20 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -64,14 +68,14 @@ std::optional<std::string> find_program(const std::string& name) {
   return std::nullopt;
 }
 
-// A child process, with extra environment settings and a working directory.
-// It never outlives the test: killed (an X server ended) with its object,
-// and sent `on_orphan` if the test program dies first.
+// A child process, with extra environment settings and a working directory,
+// its stderr to `err_fd` when given. It never outlives the test: killed (an
+// X server ended) with its object, and sent `on_orphan` if the test program
+// dies first.
 class Process {
  public:
   Process(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-          const std::string& dir = "", int out_fd = -1, const std::string& err_file = "",
-          int on_orphan = SIGKILL) {
+          const std::string& dir = "", int out_fd = -1, int err_fd = -1, int on_orphan = SIGKILL) {
     std::vector<std::string> envs;
     for (char** e = environ; *e; ++e) envs.emplace_back(*e);
     for (const std::string& kv : env) {
@@ -93,7 +97,13 @@ class Process {
         dup2(null, 1);
         dup2(null, 2);
       }
-      if (!err_file.empty()) dup2(open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+      if (err_fd >= 0) dup2(err_fd, 2);
+      // The signals at their defaults and none blocked, whatever the test
+      // program inherited: what the child does with them is its own doing.
+      for (const int number : {SIGPIPE, SIGHUP, SIGINT, SIGTERM}) signal(number, SIG_DFL);
+      sigset_t none;
+      sigemptyset(&none);
+      sigprocmask(SIG_SETMASK, &none, nullptr);
       execve(args[0], args.data(), envp.data());
       _exit(127);
     }
@@ -173,7 +183,7 @@ std::string start_xvfb(std::unique_ptr<Process>& server, int width, int height) 
       std::vector<std::string>{*xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0",
                                std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten",
                                "tcp"},
-      std::vector<std::string>{}, "", fds[1], "", SIGTERM);
+      std::vector<std::string>{}, "", fds[1], -1, SIGTERM);
   close(fds[1]);
   std::string number;
   pollfd p{fds[0], POLLIN, 0};
@@ -182,6 +192,149 @@ std::string start_xvfb(std::unique_ptr<Process>& server, int width, int height) 
   close(fds[0]);
   return number.empty() ? "" : ":" + number;
 }
+
+// A child's stderr: a file, or a pipe whose reader has gone (the pipeline
+// the program's stderr went into has ended).
+class ErrorOutput {
+ public:
+  explicit ErrorOutput(bool closed_pipe) {
+    if (!closed_pipe) {
+      fd_ = open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    } else if (int fds[2]; pipe2(fds, O_CLOEXEC) == 0) {
+      close(fds[0]);
+      fd_ = fds[1];
+    }
+  }
+  ~ErrorOutput() {
+    if (fd_ >= 0) close(fd_);
+  }
+  ErrorOutput(const ErrorOutput&) = delete;
+  ErrorOutput& operator=(const ErrorOutput&) = delete;
+  int fd() const { return fd_; }
+  // What reached the file.
+  std::string text() const { return testing::read_file(file_); }
+
+ private:
+  testing::TempFolder dir_;
+  fs::path file_ = dir_.path() / "stderr";
+  int fd_ = -1;
+};
+
+// A display of its own in front of an X server's: each connection to it is
+// carried to the server and back until refuse_writes(); from then on the
+// clients' writes fail with EPIPE, as to a server gone, while what the
+// server sends still reaches them. Its name is in Linux's abstract socket
+// space, which Xlib tries first: nothing is left behind.
+class DisplayProxy {
+ public:
+  explicit DisplayProxy(const std::string& server) : server_(socket_address(server.substr(1), false)) {
+    // Numbers far above those Xvfb -displayfd hands out.
+    for (int n = 600; n < 700 && listener_ < 0; ++n) {
+      const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      const Address a = socket_address(std::to_string(n), true);
+      if (fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&a.addr), a.length) == 0 &&
+          listen(fd, 8) == 0) {
+        listener_ = fd;
+        name_ = ":" + std::to_string(n);
+      } else if (fd >= 0) {
+        close(fd);
+      }
+    }
+    if (listener_ >= 0 && pipe2(wake_, O_CLOEXEC) == 0) carrier_ = std::thread([this] { carry(); });
+  }
+  ~DisplayProxy() {
+    if (carrier_.joinable()) {
+      (void)!write(wake_[1], "", 1);
+      carrier_.join();
+    }
+    for (const Link& l : links_) close(l.client), close(l.server);
+    for (const int fd : {listener_, wake_[0], wake_[1]})
+      if (fd >= 0) close(fd);
+  }
+  DisplayProxy(const DisplayProxy&) = delete;
+  DisplayProxy& operator=(const DisplayProxy&) = delete;
+  // ":N", or "" when it could not start.
+  std::string name() const { return carrier_.joinable() ? name_ : ""; }
+  void refuse_writes() {
+    std::lock_guard lock(mutex_);
+    refused_ = true;
+    for (const Link& l : links_) shutdown(l.client, SHUT_RD);
+  }
+
+ private:
+  struct Address {
+    sockaddr_un addr{};
+    socklen_t length = 0;
+  };
+  static Address socket_address(const std::string& number, bool abstract) {
+    Address a;
+    a.addr.sun_family = AF_UNIX;
+    const std::string path = "/tmp/.X11-unix/X" + number;
+    std::memcpy(a.addr.sun_path + (abstract ? 1 : 0), path.data(), path.size());
+    a.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + (abstract ? 1 : 0) + path.size());
+    return a;
+  }
+  struct Link {
+    int client, server;
+    bool from_client = true, from_server = true;  // still carried
+  };
+  void carry() {
+    for (;;) {
+      std::vector<pollfd> fds = {{wake_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
+      {
+        std::lock_guard lock(mutex_);
+        for (const Link& l : links_) {
+          fds.push_back({l.from_client ? l.client : -1, POLLIN, 0});
+          fds.push_back({l.from_server ? l.server : -1, POLLIN, 0});
+        }
+      }
+      if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) return;
+      if (fds[0].revents) return;
+      std::lock_guard lock(mutex_);
+      for (size_t i = 2; i < fds.size(); ++i) {
+        if (!fds[i].revents) continue;
+        Link& l = links_[(i - 2) / 2];
+        const bool up = i % 2 == 0;
+        if (!forward(up ? l.client : l.server, up ? l.server : l.client))
+          (up ? l.from_client : l.from_server) = false;
+      }
+      if (fds[1].revents) accept_one();
+    }
+  }
+  // False at the end of what `from` sends, or when `to` takes no more.
+  static bool forward(int from, int to) {
+    char buffer[65536];
+    const ssize_t n = read(from, buffer, sizeof buffer);
+    for (ssize_t sent = 0; sent < n;) {
+      const ssize_t w = send(to, buffer + sent, static_cast<size_t>(n - sent), MSG_NOSIGNAL);
+      if (w <= 0) return false;
+      sent += w;
+    }
+    return n > 0;
+  }
+  void accept_one() {
+    const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0) return;
+    const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (server < 0 ||
+        connect(server, reinterpret_cast<const sockaddr*>(&server_.addr), server_.length) != 0) {
+      close(client);
+      if (server >= 0) close(server);
+      return;
+    }
+    if (refused_) shutdown(client, SHUT_RD);
+    links_.push_back({client, server});
+  }
+
+  const Address server_;
+  int listener_ = -1;
+  std::string name_;
+  int wake_[2] = {-1, -1};
+  std::mutex mutex_;
+  std::vector<Link> links_;
+  bool refused_ = false;
+  std::thread carrier_;
+};
 
 // What the program presented, as the presentation counter preloaded into it
 // logs it (bench/program/present_counter.cpp): the time of each presentation
@@ -824,138 +977,222 @@ TEST_F(ProgramTest, EscTappedOnTheAttractPagesEndsTheProgram) {
   EXPECT_EQ(game->wait_for(0ms), 0) << "three taps of Esc were ignored";
 }
 
-// The window's close button and SIGTERM end the program within a second in
-// every state.
+// The states the program is stopped in, and brought into for the tests of
+// what ends it and what does not.
 enum class State { check_screen, check_screen_window, attract, stage, paused, box, box_window };
-struct StopCase {
-  const char* name;
-  State state;
-  bool signal;  // SIGTERM, else the close button
+const char* state_name(State s) {
+  static constexpr const char* kNames[] = {
+      "CheckScreen", "CheckScreenInTheWindow", "Attract", "Stage", "Paused", "Box", "BoxInTheWindow"};
+  return kNames[static_cast<int>(s)];
+}
+
+class StateTest : public ProgramTest {
+ protected:
+  // Starts the program and brings it into `state`: the boxes' states in a
+  // folder without score.txt, the others in the build folder.
+  void start_into(State state, std::unique_ptr<Process>& game) {
+    const bool boxed = state == State::box || state == State::box_window;
+    if (boxed) {
+      folder_.emplace(true);
+      const std::vector<HeadlessHost::BoxEvent> boxes = boxes_in(folder_->path());
+      ASSERT_FALSE(boxes.empty());
+      game = start_in(folder_->path().string(), {"SDL_AUDIODRIVER=dummy"});
+      ASSERT_TRUE(wait_shown(box_picture(boxes[0]), kStartBound));
+    } else {
+      game = start({"SDL_AUDIODRIVER=dummy"});
+      ASSERT_TRUE(wait_for_picture());
+    }
+    if (state == State::check_screen_window || state == State::box_window) {
+      focus_game();
+      alt_enter();
+      ASSERT_TRUE(wait_for_window_width(320));
+      // The window has its size before the switch is over: a close sent in
+      // the middle of SDL's mode change can be lost. The switch ends by
+      // presenting the whole window.
+      ASSERT_TRUE(wait_presented([](const Presentation& p) { return p.width == kScreenWidth; }));
+    }
+    if (state == State::attract || state == State::stage || state == State::paused) {
+      ASSERT_TRUE(wait_for_attract());
+      focus_game();
+    }
+    if (state == State::stage) {
+      const size_t before = trace_.read().size();
+      tap("space");
+      // The last page stays a second, with nothing presented; then the
+      // take-off's 308 frames, each presented at most once, and the stage.
+      std::optional<size_t> takeoff;
+      ASSERT_TRUE(poll_until(
+          [&] {
+            const std::vector<Presentation>& shown = trace_.read();
+            for (size_t i = std::max<size_t>(before, 1); i < shown.size() && !takeoff; ++i)
+              if (shown[i].at - shown[i - 1].at > 500ms) takeoff = i;
+            return takeoff && shown.size() > *takeoff + 330;
+          },
+          kStateBound))
+          << "no take-off, or no stage after it";
+    }
+    if (state == State::paused) {
+      tap("Pause");
+      ASSERT_TRUE(poll_until([&] { return Clock::now() - trace_.read().back().at > 300ms; }, kStateBound))
+          << "not paused";
+    }
+    ASSERT_TRUE(game->running());
+  }
+
+  std::optional<GameFolder> folder_;
 };
-void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
-class StopTest : public ProgramTest, public ::testing::WithParamInterface<StopCase> {};
+
+// The window's close button, SIGTERM, SIGINT and SIGHUP (the terminal
+// closed) end the program within a second in every state.
+enum class Stop { sigterm, sigint, sighup, close_button };
+struct StopCase {
+  State state;
+  Stop stop;
+};
+std::string case_name(const StopCase& c) {
+  static constexpr const char* kStops[] = {"Sigterm", "Sigint", "Sighup", "Close"};
+  return std::string(state_name(c.state)) + kStops[static_cast<int>(c.stop)];
+}
+void PrintTo(const StopCase& c, std::ostream* os) { *os << case_name(c); }
+std::vector<StopCase> stop_cases() {
+  std::vector<StopCase> cases;
+  for (const State state : {State::check_screen, State::check_screen_window, State::attract, State::stage,
+                            State::paused, State::box, State::box_window}) {
+    for (const Stop stop : {Stop::sigterm, Stop::sigint, Stop::sighup}) cases.push_back({state, stop});
+  }
+  for (const State state : {State::check_screen_window, State::stage, State::paused, State::box})
+    cases.push_back({state, Stop::close_button});
+  return cases;
+}
+class StopTest : public StateTest, public ::testing::WithParamInterface<StopCase> {};
 
 TEST_P(StopTest, EndsWithinASecond) {
   const StopCase& c = GetParam();
-  const bool boxed = c.state == State::box || c.state == State::box_window;
-  std::optional<GameFolder> folder;
   std::unique_ptr<Process> game;
-  if (boxed) {
-    folder.emplace(true);
-    const std::vector<HeadlessHost::BoxEvent> boxes = boxes_in(folder->path());
-    ASSERT_FALSE(boxes.empty());
-    game = start_in(folder->path().string(), {"SDL_AUDIODRIVER=dummy"});
-    ASSERT_TRUE(wait_shown(box_picture(boxes[0]), kStartBound));
-  } else {
-    game = start({"SDL_AUDIODRIVER=dummy"});
-    ASSERT_TRUE(wait_for_picture());
-  }
-  if (c.state == State::check_screen_window || c.state == State::box_window) {
-    focus_game();
-    alt_enter();
-    ASSERT_TRUE(wait_for_window_width(320));
-    // The window has its size before the switch is over: a close sent in
-    // the middle of SDL's mode change can be lost. The switch ends by
-    // presenting the whole window.
-    ASSERT_TRUE(wait_presented([](const Presentation& p) { return p.width == kScreenWidth; }));
-  }
-  if (c.state == State::attract || c.state == State::stage || c.state == State::paused) {
-    ASSERT_TRUE(wait_for_attract());
-    focus_game();
-  }
-  if (c.state == State::stage) {
-    const size_t before = trace_.read().size();
-    tap("space");
-    // The last page stays a second, with nothing presented; then the
-    // take-off's 308 frames, each presented at most once, and the stage.
-    std::optional<size_t> takeoff;
-    ASSERT_TRUE(poll_until(
-        [&] {
-          const std::vector<Presentation>& shown = trace_.read();
-          for (size_t i = std::max<size_t>(before, 1); i < shown.size() && !takeoff; ++i)
-            if (shown[i].at - shown[i - 1].at > 500ms) takeoff = i;
-          return takeoff && shown.size() > *takeoff + 330;
-        },
-        kStateBound))
-        << "no take-off, or no stage after it";
-  }
-  if (c.state == State::paused) {
-    tap("Pause");
-    ASSERT_TRUE(poll_until([&] { return Clock::now() - trace_.read().back().at > 300ms; }, kStateBound))
-        << "not paused";
-  }
-  ASSERT_TRUE(game->running());
+  ASSERT_NO_FATAL_FAILURE(start_into(c.state, game));
   const auto start = Clock::now();
-  if (c.signal) {
-    kill(game->pid(), SIGTERM);
-  } else {
-    click_close_button(game_window());
+  switch (c.stop) {
+    case Stop::sigterm:
+      kill(game->pid(), SIGTERM);
+      break;
+    case Stop::sigint:
+      kill(game->pid(), SIGINT);
+      break;
+    case Stop::sighup:
+      kill(game->pid(), SIGHUP);
+      break;
+    case Stop::close_button:
+      click_close_button(game_window());
+      break;
   }
   expect_ended_within_a_second(*game, start);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryState, StopTest,
-    ::testing::Values(
-        StopCase{"CheckScreenSigterm", State::check_screen, true},
-        StopCase{"CheckScreenInTheWindowClose", State::check_screen_window, false},
-        StopCase{"AttractSigterm", State::attract, true}, StopCase{"StageSigterm", State::stage, true},
-        StopCase{"StageClose", State::stage, false}, StopCase{"PausedSigterm", State::paused, true},
-        StopCase{"PausedClose", State::paused, false}, StopCase{"BoxSigterm", State::box, true},
-        StopCase{"BoxClose", State::box, false}, StopCase{"BoxInTheWindowSigterm", State::box_window, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EveryState, StopTest, ::testing::ValuesIn(stop_cases()),
+                         [](const auto& info) { return case_name(info.param); });
 
-// No X display: status 100 and one line on stderr, never the terminal
-// drivers SDL would fall back to (the framebuffer is kept out of reach).
-TEST(Program, NoDisplayEndsWithStatus100AndOneLine) {
-  for (const char* display : {"DISPLAY=", "DISPLAY=:987"}) {
-    SCOPED_TRACE(display);
-    const testing::TempFolder dir;
-    const fs::path err = dir.path() / "stderr";
-    {
-      Process game(
-          {std::string(VALKORE_BINARY_DIR) + "/valkore"},
-          {display, "SDL_VIDEODRIVER=", "SDL_FBDEV=/nonexistent", "SDL_AUDIODRIVER=dummy", kLeakSuppressions},
-          "/", -1, err.string());
-      EXPECT_EQ(game.wait_for(kStartBound), 100);
-    }
-    std::ifstream in(err);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "valkore: no display: DISPLAY is not set or cannot be opened\n");
+// SIGPIPE ends nothing: the program presents on after it, and the close
+// button still ends it within a second.
+TEST_F(StateTest, SigpipeEndsNothing) {
+  for (const State state : {State::attract, State::stage}) {
+    SCOPED_TRACE(state_name(state));
+    std::unique_ptr<Process> game;
+    ASSERT_NO_FATAL_FAILURE(start_into(state, game));
+    const auto sent = Clock::now();
+    kill(game->pid(), SIGPIPE);
+    ASSERT_TRUE(poll_until(
+        [&] {
+          return !game->running() || (!trace_.read().empty() && trace_.read().back().at > sent + 500ms);
+        },
+        kStateBound));
+    ASSERT_TRUE(game->running()) << "ended with status " << game->wait_for(0ms).value_or(-1);
+    const auto start = Clock::now();
+    click_close_button(game_window());
+    expect_ended_within_a_second(*game, start);
   }
 }
 
-// The X server going away under the running program ends it with status 100.
+// No X display: status 100 and one line on stderr, never the terminal
+// drivers SDL would fall back to (the framebuffer is kept out of reach);
+// status 100 also when stderr is a pipe nobody reads any more.
+TEST(Program, NoDisplayEndsWithStatus100AndOneLine) {
+  struct Case {
+    const char* display;
+    bool closed_pipe;
+  };
+  for (const Case& c : {Case{"DISPLAY=", false}, Case{"DISPLAY=:987", false}, Case{"DISPLAY=", true}}) {
+    SCOPED_TRACE(std::string(c.display) + (c.closed_pipe ? ", stderr a closed pipe" : ""));
+    const ErrorOutput err(c.closed_pipe);
+    {
+      Process game({std::string(VALKORE_BINARY_DIR) + "/valkore"},
+                   {c.display, "SDL_VIDEODRIVER=", "SDL_FBDEV=/nonexistent", "SDL_AUDIODRIVER=dummy",
+                    kLeakSuppressions},
+                   "/", -1, err.fd());
+      EXPECT_EQ(game.wait_for(kStartBound), 100);
+    }
+    if (!c.closed_pipe) {
+      EXPECT_EQ(err.text(), "valkore: no display: DISPLAY is not set or cannot be opened\n");
+    }
+  }
+}
+
+// The X server going away under the running program ends it with status 100
+// and its line: killed (the program reads the end of the connection), or
+// refusing the program's writes (they fail with EPIPE); and killed while
+// stderr is a pipe nobody reads any more.
 TEST(Program, DisplayGoingAwayEndsWithStatus100) {
   if (!find_program("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-  const testing::TempFolder dir;
-  const fs::path err = dir.path() / "stderr";
-  for (int attempt = 0;; ++attempt) {
-    std::unique_ptr<Process> server;
-    const std::string display = start_xvfb(server, 1024, 768);
-    ASSERT_FALSE(display.empty());
-    PresentTrace trace;
-    trace.reset(dir.path() / ("trace" + std::to_string(attempt)));
-    std::vector<std::string> env = {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy", kLeakSuppressions};
-    const std::vector<std::string> traced = traced_env(trace.path());
-    env.insert(env.end(), traced.begin(), traced.end());
-    Process game({std::string(VALKORE_BINARY_DIR) + "/valkore"}, env, "/", -1, err.string());
-    // Under way: the check screen presented.
-    poll_until([&] { return !game.running() || !trace.read().empty(); }, kStartBound);
-    if (!game.running() && attempt < 4) continue;  // the server refused the connection
-    ASSERT_TRUE(game.running());
-    const std::string number = display.substr(1);
-    kill(server->pid(), SIGKILL);
-    EXPECT_EQ(game.wait_for(kStartBound), 100);
-    server.reset();
-    // What the server would have removed itself.
-    fs::remove("/tmp/.X" + number + "-lock");
-    fs::remove("/tmp/.X11-unix/X" + number);
-    break;
+  struct Case {
+    const char* name;
+    bool writes_refused;  // else the server killed
+    bool closed_pipe;
+  };
+  const Case cases[] = {{"server killed", false, false},
+                        {"writes refused", true, false},
+                        {"server killed, stderr a closed pipe", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const testing::TempFolder dir;
+    for (int attempt = 0;; ++attempt) {
+      std::unique_ptr<Process> server;
+      const std::string display = start_xvfb(server, 1024, 768);
+      ASSERT_FALSE(display.empty());
+      std::optional<DisplayProxy> proxy;
+      if (c.writes_refused) {
+        proxy.emplace(display);
+        ASSERT_NE(proxy->name(), "");
+      }
+      PresentTrace trace;
+      trace.reset(dir.path() / ("trace" + std::to_string(attempt)));
+      std::vector<std::string> env = {"DISPLAY=" + (proxy ? proxy->name() : display), "SDL_AUDIODRIVER=dummy",
+                                      kLeakSuppressions};
+      const std::vector<std::string> traced = traced_env(trace.path());
+      env.insert(env.end(), traced.begin(), traced.end());
+      const ErrorOutput err(c.closed_pipe);
+      Process game({std::string(VALKORE_BINARY_DIR) + "/valkore"}, env, "/", -1, err.fd());
+      // Under way: the check screen presented.
+      poll_until([&] { return !game.running() || !trace.read().empty(); }, kStartBound);
+      if (!game.running() && attempt < 4) continue;  // the server refused the connection
+      ASSERT_TRUE(game.running());
+      if (c.writes_refused) {
+        proxy->refuse_writes();
+        EXPECT_EQ(game.wait_for(kStartBound), 100);
+        server->end(SIGTERM);
+      } else {
+        const std::string number = display.substr(1);
+        kill(server->pid(), SIGKILL);
+        EXPECT_EQ(game.wait_for(kStartBound), 100);
+        server.reset();
+        // What the server would have removed itself.
+        fs::remove("/tmp/.X" + number + "-lock");
+        fs::remove("/tmp/.X11-unix/X" + number);
+      }
+      if (!c.closed_pipe) {
+        EXPECT_EQ(err.text(), "valkore: the display went away\n");
+      }
+      break;
+    }
   }
-  std::ifstream in(err);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, "valkore: the display went away\n");
 }
 
 }  // namespace

@@ -152,13 +152,8 @@ TEST_F(PlatformThreadTest, StopSignalAndBoxWakeItAtOnce) {
     const char* name;
     std::function<void()> request;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"stop by the game", [] { end_program(); }},
-      {"SIGTERM",
-       [] {
-         kill(getpid(), SIGTERM);
-         wait_seconds(3);
-       }},
       {"error box",
        [] {
          const uint64_t woken = host().pass_record().woken;
@@ -179,6 +174,12 @@ TEST_F(PlatformThreadTest, StopSignalAndBoxWakeItAtOnce) {
          EXPECT_TRUE(yes);
        }},
   };
+  for (const auto& [name, number] : {std::pair{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}}) {
+    cases.push_back({name, [number] {
+                       kill(getpid(), number);
+                       wait_seconds(3);
+                     }});
+  }
   for (const Case& c : cases) {
     uint64_t woken = 0;
     double pass_ms = 0, request_ms = 0, woken_ms = 0;

@@ -300,60 +300,84 @@ TEST_F(SdlHostTest, ErrorBoxAnsweredByKeysThatNeverReachTheGame) {
   EXPECT_FALSE(after_no);
 }
 
-// SIGTERM and SIGINT are the close button's stop, in a wait, in a box and
-// while paused.
+// The signals that stop the program: SIGTERM, SIGINT and SIGHUP (the
+// terminal closed).
+struct StopSignal {
+  const char* name;
+  int number;
+};
+constexpr StopSignal kStopSignals[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+
+// Each is the close button's stop, in a wait, in a box and while paused.
 TEST_F(SdlHostTest, TerminationSignalsStopTheGameAtItsNextStep) {
-  struct Case {
+  struct State {
     const char* name;
-    int signal;
-    std::function<void()> state;
+    std::function<void()> enter;
   };
-  const std::vector<Case> cases = {
-      {"SIGTERM in a wait", SIGTERM, [] { wait_seconds(20); }},
-      {"SIGINT in a wait", SIGINT, [] { wait_seconds(20); }},
-      {"SIGTERM in an error box", SIGTERM, [] { current_host()->error_box(53, 1, "File not found"); }},
-      {"SIGTERM while paused", SIGTERM,
+  const std::vector<State> states = {
+      {"in a wait", [] { wait_seconds(20); }},
+      {"in an error box", [] { current_host()->error_box(53, 1, "File not found"); }},
+      {"while paused",
        [] {
          press(SDLK_PAUSE);
          for (;;) statement();
        }},
   };
-  for (const Case& c : cases) {
-    bool ran_on = false;
-    std::atomic<Clock::time_point> sent{};
-    EXPECT_EQ(run([&] {
-                when_asleep([&, sig = c.signal] {
-                  sent = Clock::now();
-                  kill(getpid(), sig);
-                });
-                c.state();
-                statement();
-                ran_on = true;
-              }),
-              0)
-        << c.name;
-    EXPECT_FALSE(ran_on) << c.name;
-    EXPECT_LT(Clock::now() - sent.load(), 1s) << c.name;
+  for (const StopSignal& sig : kStopSignals) {
+    for (const State& state : states) {
+      SCOPED_TRACE(std::string(sig.name) + " " + state.name);
+      bool ran_on = false;
+      std::atomic<Clock::time_point> sent{};
+      EXPECT_EQ(run([&] {
+                  when_asleep([&] {
+                    sent = Clock::now();
+                    kill(getpid(), sig.number);
+                  });
+                  state.enter();
+                  statement();
+                  ran_on = true;
+                }),
+                0);
+      EXPECT_FALSE(ran_on);
+      EXPECT_LT(Clock::now() - sent.load(), 1s);
+    }
   }
+}
+
+// SIGPIPE ends nothing: the wait it came in runs to its end and the game
+// goes on.
+TEST_F(SdlHostTest, SigpipeIsIgnored) {
+  bool ran_on = false;
+  EXPECT_EQ(run([&] {
+              when_asleep([] { kill(getpid(), SIGPIPE); });
+              wait_seconds(1);
+              statement();
+              ran_on = true;
+            }),
+            0);
+  EXPECT_TRUE(ran_on);
 }
 
 // A game thread held inside one statement does not hold the program after
 // a stop.
 TEST_F(SdlHostTest, StopEndsTheProgramWhileTheGameIsHeldInAStatement) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        std::atomic<Clock::time_point> sent{};
-        run([&] {
-          when_asleep([&] {
-            sent = Clock::now();
-            kill(getpid(), SIGTERM);
+  for (const StopSignal& sig : kStopSignals) {
+    EXPECT_EXIT(
+        {
+          std::atomic<Clock::time_point> sent{};
+          run([&] {
+            when_asleep([&] {
+              sent = Clock::now();
+              kill(getpid(), sig.number);
+            });
+            std::this_thread::sleep_for(20s);  // a read that never answers
           });
-          std::this_thread::sleep_for(20s);  // a read that never answers
-        });
-        std::_Exit(Clock::now() - sent.load() < 5s ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
+          std::_Exit(Clock::now() - sent.load() < 5s ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << sig.name;
+  }
 }
 
 // A save that is slow to reach the disk is waited for: the stop that comes
@@ -367,28 +391,31 @@ TEST_F(SdlHostTest, StopWaitsForASaveHeldLongerThanTheGrace) {
     setenv(kFileVariable, mine.c_str(), 1);
   }
   const fs::path file = std::getenv(kFileVariable);
-  std::ofstream(file) << "old";
-  EXPECT_EXIT(
-      {
-        core::set_save_fault([](core::SaveStep step) {
-          if (step == core::SaveStep::sync) std::this_thread::sleep_for(1500ms);
-          return 0;
-        });
-        bool ran_on = false;
-        run([&] {
-          open_file(file.string(), FileMode::write, 1);
-          write_text_to_file(1, 7);
-          when(core::save_in_progress, [] { kill(getpid(), SIGTERM); });
-          close_file(1);
-          statement();
-          ran_on = true;
-        });
-        // The program ends here, or at the end of the save without its game
-        // thread: status 0 either way.
-        std::_Exit(ran_on ? 1 : 0);
-      },
-      ::testing::ExitedWithCode(0), "");
-  EXPECT_EQ(testing::read_file(file), " 7 \r\n");
+  for (const StopSignal& sig : kStopSignals) {
+    std::ofstream(file) << "old";
+    EXPECT_EXIT(
+        {
+          core::set_save_fault([](core::SaveStep step) {
+            if (step == core::SaveStep::sync) std::this_thread::sleep_for(1500ms);
+            return 0;
+          });
+          bool ran_on = false;
+          run([&] {
+            open_file(file.string(), FileMode::write, 1);
+            write_text_to_file(1, 7);
+            when(core::save_in_progress, [&] { kill(getpid(), sig.number); });
+            close_file(1);
+            statement();
+            ran_on = true;
+          });
+          // The program ends here, or at the end of the save without its
+          // game thread: status 0 either way.
+          std::_Exit(ran_on ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << sig.name;
+    EXPECT_EQ(testing::read_file(file), " 7 \r\n") << sig.name;
+  }
   fs::remove(file);
   unsetenv(kFileVariable);
 }
