@@ -358,6 +358,25 @@ TEST_F(SdlHostTest, SigpipeIsIgnored) {
   EXPECT_TRUE(ran_on);
 }
 
+// A program started to ignore SIGHUP (under nohup) goes on ignoring it.
+TEST_F(SdlHostTest, SighupIgnoredFromTheStartStaysIgnored) {
+  struct sigaction ignore {
+  }, before{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ASSERT_EQ(sigaction(SIGHUP, &ignore, &before), 0);
+  bool ran_on = false;
+  EXPECT_EQ(run([&] {
+              when_asleep([] { kill(getpid(), SIGHUP); });
+              wait_seconds(1);
+              statement();
+              ran_on = true;
+            }),
+            0);
+  EXPECT_TRUE(ran_on);
+  sigaction(SIGHUP, &before, nullptr);
+}
+
 // A game thread held inside one statement does not hold the program after
 // a stop.
 TEST_F(SdlHostTest, StopEndsTheProgramWhileTheGameIsHeldInAStatement) {
