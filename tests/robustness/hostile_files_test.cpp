@@ -549,6 +549,61 @@ TEST_F(HostileFiles, PicturesLargerThanTheGameCouldShowCannotBeRead) {
   EXPECT_TRUE(host_.boxes().empty());
 }
 
+// What a start in a process of its own cost, and the numbers it handed back.
+struct StartCost {
+  std::vector<int> results;
+  double cpu = 0, wall = 0, megabytes = 0;
+};
+
+// Runs `body` in a forked child, which fills `count` results, and measures
+// the child by its own account (wait4): processor time and peak resident size.
+StartCost start_in_child(size_t count, const std::function<void(int* result)>& body) {
+  StartCost cost;
+  cost.results.assign(count, -1);
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) std::abort();
+  const auto started = std::chrono::steady_clock::now();
+  const pid_t child = ::fork();
+  if (child < 0) std::abort();
+  if (child == 0) {
+    ::alarm(100);  // the watchdog's handler ends a child that hangs
+    std::vector<int> result(count, -1);
+    body(result.data());
+    const auto bytes = static_cast<ssize_t>(count * sizeof(int));
+    ::_exit(::write(pipe_fds[1], result.data(), static_cast<size_t>(bytes)) == bytes ? 0 : 1);
+  }
+  ::close(pipe_fds[1]);
+  const auto bytes = static_cast<ssize_t>(count * sizeof(int));
+  const ssize_t got = ::read(pipe_fds[0], cost.results.data(), static_cast<size_t>(bytes));
+  ::close(pipe_fds[0]);
+  int status = 0;
+  rusage usage{};
+  EXPECT_EQ(::wait4(child, &status, 0, &usage), child);
+  cost.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_EQ(got, bytes);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  cost.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  cost.megabytes = static_cast<double>(usage.ru_maxrss) / 1024;
+  return cost;
+}
+
+// Within 5 s of processor time and 300 MB, the bounds of the start; the
+// figures recorded as the test's properties, named with `suffix`.
+void expect_start_within_bounds(const StartCost& cost, const std::string& suffix) {
+  ::testing::Test::RecordProperty("start_cpu_ms" + suffix, static_cast<int>(cost.cpu * 1000));
+  ::testing::Test::RecordProperty("start_wall_ms" + suffix, static_cast<int>(cost.wall * 1000));
+  ::testing::Test::RecordProperty("start_peak_rss_mb" + suffix, static_cast<int>(cost.megabytes));
+  std::printf("the start%s: %.2f s of processor time (%.2f s on the clock), %.0f MB at most\n",
+              suffix.c_str(), cost.cpu, cost.wall, cost.megabytes);
+#if defined(__SANITIZE_ADDRESS__)  // three times slower, and freed memory is kept aside
+  EXPECT_LT(cost.cpu, 15.0) << "seconds of processor time";
+#else
+  EXPECT_LT(cost.cpu, 5.0) << "seconds of processor time";
+  EXPECT_LT(cost.megabytes, 300.0);
+#endif
+}
+
 // The start with every one of the 49 pictures as large as a picture may be,
 // each pixel of another colour (an RGBA PNG of a colour a pixel, a fifth of
 // them transparent; a GIF of 256 colours for a .gif), in a process of its
@@ -574,13 +629,7 @@ TEST(HostileFilesInTheGame, EveryPictureAtTheLargestSizeStartsWithinFiveSecondsA
     fs::copy_file(name.ends_with(".gif") ? gif : png, folder.data() / name,
                   fs::copy_options::overwrite_existing);
 
-  int pipe_fds[2];
-  ASSERT_EQ(::pipe(pipe_fds), 0);
-  const auto started = std::chrono::steady_clock::now();
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::alarm(100);  // the watchdog's handler ends a child that hangs
+  const StartCost cost = start_in_child(3, [&](int* result) {
     HeadlessHost host;
     PlayOptions o;
     o.max_frames = 1;
@@ -589,37 +638,14 @@ TEST(HostileFilesInTheGame, EveryPictureAtTheLargestSizeStartsWithinFiveSecondsA
     int largest = 0;
     for (int h = -2; const Image* img = picture(h); --h)
       largest += img->width == kSide && img->height == kSide;
-    const int result[3] = {largest, static_cast<int>(host.boxes().size()), stats.frames};
-    const bool written = ::write(pipe_fds[1], result, sizeof result) == sizeof result;
-    ::_exit(written ? 0 : 1);
-  }
-  ::close(pipe_fds[1]);
-  int result[3] = {-1, -1, -1};
-  const ssize_t got = ::read(pipe_fds[0], result, sizeof result);
-  ::close(pipe_fds[0]);
-  int status = 0;
-  rusage usage{};
-  ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-  ASSERT_EQ(got, static_cast<ssize_t>(sizeof result));
-  EXPECT_EQ(result[0], static_cast<int>(kPictureFiles.size())) << "pictures of 512 by 512 loaded";
-  EXPECT_EQ(result[1], 0) << "boxes";
-  EXPECT_EQ(result[2], 1) << "frames";
-  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  const double cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-  const double megabytes = static_cast<double>(usage.ru_maxrss) / 1024;
-  RecordProperty("start_cpu_ms", static_cast<int>(cpu * 1000));
-  RecordProperty("start_wall_ms", static_cast<int>(wall * 1000));
-  RecordProperty("start_peak_rss_mb", static_cast<int>(megabytes));
-  std::printf("the start: %.2f s of processor time (%.2f s on the clock), %.0f MB at most\n", cpu, wall,
-              megabytes);
-#if defined(__SANITIZE_ADDRESS__)  // three times slower, and freed memory is kept aside
-  EXPECT_LT(cpu, 15.0) << "seconds of processor time";
-#else
-  EXPECT_LT(cpu, 5.0) << "seconds of processor time";
-  EXPECT_LT(megabytes, 300.0);
-#endif
+    result[0] = largest;
+    result[1] = static_cast<int>(host.boxes().size());
+    result[2] = stats.frames;
+  });
+  EXPECT_EQ(cost.results[0], static_cast<int>(kPictureFiles.size())) << "pictures of 512 by 512 loaded";
+  EXPECT_EQ(cost.results[1], 0) << "boxes";
+  EXPECT_EQ(cost.results[2], 1) << "frames";
+  expect_start_within_bounds(cost, "");
 }
 
 // The start with every one of the 23 sounds as long as a sound may be,
@@ -657,16 +683,9 @@ TEST(HostileFilesInTheGame, EverySoundAtTheLongestLengthStartsWithinFiveSecondsA
       fs::create_hard_link(longest, folder.data() / name);
     }
 
-    int pipe_fds[2];
-    ASSERT_EQ(::pipe(pipe_fds), 0);
-    const auto started = std::chrono::steady_clock::now();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::alarm(100);  // the watchdog's handler ends a child that hangs
+    const StartCost cost = start_in_child(2, [&](int* result) {
       setenv("SDL_VIDEODRIVER", "dummy", 1);
       setenv("SDL_AUDIODRIVER", "dummy", 1);
-      int result[2] = {-1, -1};
       result[1] = sdl::run_sdl_program([&] {
         for (Section s = Section::screen_setup; s != Section::boot_screen;) s = run_section(s);
         result[0] = 0;
@@ -678,36 +697,10 @@ TEST(HostileFilesInTheGame, EverySoundAtTheLongestLengthStartsWithinFiveSecondsA
 #undef PICTURE_SLOT
 #undef SOUND
       });
-      const bool written = ::write(pipe_fds[1], result, sizeof result) == sizeof result;
-      ::_exit(written ? 0 : 1);
-    }
-    ::close(pipe_fds[1]);
-    int result[2] = {-1, -1};
-    const ssize_t got = ::read(pipe_fds[0], result, sizeof result);
-    ::close(pipe_fds[0]);
-    int status = 0;
-    rusage usage{};
-    ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    ASSERT_EQ(got, static_cast<ssize_t>(sizeof result));
-    EXPECT_EQ(result[0], static_cast<int>(kSoundFiles.size())) << "sounds of 100 s loaded";
-    EXPECT_EQ(result[1], 0) << "exit status";
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    const double cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-    const double megabytes = static_cast<double>(usage.ru_maxrss) / 1024;
-    const std::string at = "_" + std::to_string(rate / 1000);
-    RecordProperty("start_cpu_ms" + at, static_cast<int>(cpu * 1000));
-    RecordProperty("start_wall_ms" + at, static_cast<int>(wall * 1000));
-    RecordProperty("start_peak_rss_mb" + at, static_cast<int>(megabytes));
-    std::printf("the start at %u Hz: %.2f s of processor time (%.2f s on the clock), %.0f MB at most\n", rate,
-                cpu, wall, megabytes);
-#if defined(__SANITIZE_ADDRESS__)  // three times slower, and freed memory is kept aside
-    EXPECT_LT(cpu, 15.0) << "seconds of processor time";
-#else
-    EXPECT_LT(cpu, 5.0) << "seconds of processor time";
-    EXPECT_LT(megabytes, 300.0);
-#endif
+    });
+    EXPECT_EQ(cost.results[0], static_cast<int>(kSoundFiles.size())) << "sounds of 100 s loaded";
+    EXPECT_EQ(cost.results[1], 0) << "exit status";
+    expect_start_within_bounds(cost, "_" + std::to_string(rate / 1000));
   }
 }
 
