@@ -344,37 +344,31 @@ TEST_F(SdlHostTest, TerminationSignalsStopTheGameAtItsNextStep) {
   }
 }
 
-// SIGPIPE ends nothing: the wait it came in runs to its end and the game
-// goes on.
-TEST_F(SdlHostTest, SigpipeIsIgnored) {
-  bool ran_on = false;
-  EXPECT_EQ(run([&] {
-              when_asleep([] { kill(getpid(), SIGPIPE); });
-              wait_seconds(1);
-              statement();
-              ran_on = true;
-            }),
-            0);
-  EXPECT_TRUE(ran_on);
-}
-
-// A program started to ignore SIGHUP (under nohup) goes on ignoring it.
-TEST_F(SdlHostTest, SighupIgnoredFromTheStartStaysIgnored) {
-  struct sigaction ignore {
-  }, before{};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  ASSERT_EQ(sigaction(SIGHUP, &ignore, &before), 0);
-  bool ran_on = false;
-  EXPECT_EQ(run([&] {
-              when_asleep([] { kill(getpid(), SIGHUP); });
-              wait_seconds(1);
-              statement();
-              ran_on = true;
-            }),
-            0);
-  EXPECT_TRUE(ran_on);
-  sigaction(SIGHUP, &before, nullptr);
+// Signals that end nothing: SIGPIPE, and a SIGHUP that the program was
+// started to ignore (under nohup). The wait it came in runs to its end and
+// the game goes on.
+TEST_F(SdlHostTest, SigpipeAndASighupIgnoredFromTheStartEndNothing) {
+  for (const bool hangup : {false, true}) {
+    const int number = hangup ? SIGHUP : SIGPIPE;
+    SCOPED_TRACE(hangup ? "SIGHUP ignored from the start" : "SIGPIPE");
+    struct sigaction ignore {
+    }, before{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    if (hangup) {
+      ASSERT_EQ(sigaction(SIGHUP, &ignore, &before), 0);
+    }
+    bool ran_on = false;
+    EXPECT_EQ(run([&] {
+                when_asleep([number] { kill(getpid(), number); });
+                wait_seconds(1);
+                statement();
+                ran_on = true;
+              }),
+              0);
+    EXPECT_TRUE(ran_on);
+    if (hangup) sigaction(SIGHUP, &before, nullptr);
+  }
 }
 
 // A game thread held inside one statement does not hold the program after
