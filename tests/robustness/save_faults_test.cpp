@@ -299,7 +299,7 @@ TEST_F(SaveFaults, KilledAtEachStepTheFileIsOldOrNew) {
   }
 }
 
-// A stop requested at any step (a window close, SIGTERM, Ctrl+Break) waits
+// A stop requested at any step (a window close, SIGTERM, SIGHUP, Ctrl+Break) waits
 // until the save is done; it comes at the game's next statement. A stop
 // before the save keeps the old file.
 TEST_F(SaveFaults, StoppedAtEachStepTheSaveEndsFirst) {
