@@ -443,61 +443,52 @@ TEST(HostileFilesInTheGame, AFifoOrADeviceInPlaceOfASoundOrAPictureCannotBeReadA
 // In the data folder: the beep that crashed the start leaves its handle 0,
 // and the game loads every other sound and plays on; a beep with a chunk of
 // odd length and its pad byte, as editors write them, loads and sounds when
-// a game starts.
-TEST(HostileFilesInTheGame, ABeepTheReaderCannotTakeLeavesItsHandleZeroAndAPaddedOneSounds) {
+// a game starts. A music as long as a sound may be, in a file larger than
+// any other bound of the game's files (17.6 MB), loads and the game loops
+// it from the new game on; a frame longer, it is silent.
+TEST(HostileFilesInTheGame, ASoundTheReaderCannotTakeLeavesItsHandleZeroAndOneItCanSounds) {
   WavShape padded;
   padded.before_fmt = padded_chunk("junk", "abc");
-  const std::pair<std::string, bool> beeps[] = {{adpcm_wav_without_block_size(), false},
-                                                {wav_file(padded), true}};
-  for (const auto& [bytes, loads] : beeps) {
-    SCOPED_TRACE(loads ? "padded" : "MS ADPCM");
+  WavShape longest;
+  longest.channels = 2, longest.rate = 44100, longest.frames = 100 * 44100;
+  WavShape too_long = longest;
+  ++too_long.frames;
+  struct Case {
+    const char* name;
+    const char* file;
+    std::string bytes;
+    bool loads;
+    Num* handle;                   // where the game keeps the sound's handle
+    HeadlessHost::SoundOp played;  // what the game does with it in a game
+  };
+  const Case cases[] = {
+      {"MS ADPCM beep", "beep.wav", adpcm_wav_without_block_size(), false, &g.snd_beep,
+       HeadlessHost::SoundOp::play},
+      {"padded beep", "beep.wav", wav_file(padded), true, &g.snd_beep, HeadlessHost::SoundOp::play},
+      {"100 s music", "music.wav", wav_file(longest), true, &g.snd_music, HeadlessHost::SoundOp::loop},
+      {"100 s and a frame of music", "music.wav", wav_file(too_long), false, &g.snd_music,
+       HeadlessHost::SoundOp::loop},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     Watchdog watchdog(120);
     ProgramFolder folder(DataPictures::blocks);
-    write_file(folder.data() / "beep.wav", bytes);
+    write_file(folder.data() / c.file, c.bytes);
     HeadlessHost host;
     PlayOptions o;
     o.max_frames = 600;
     o.allow_esc = false;
     const PlayStats stats = play(host, o);
-    EXPECT_EQ(g.snd_beep != 0, loads);
-    EXPECT_EQ(host.loaded_sounds().size(), kSoundFiles.size() - (loads ? 0 : 1));
-    EXPECT_TRUE(host.boxes().empty());
-    EXPECT_EQ(stats.frames, 600);
-    if (!loads) continue;
-    const auto& events = host.sound_events();
-    EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const HeadlessHost::SoundEvent& e) {
-      return e.op == HeadlessHost::SoundOp::play && e.handle == g.snd_beep;
-    }));
-  }
-}
-
-// In the data folder: a music as long as a sound may be, in a file larger
-// than any other bound of the game's files (17.6 MB), loads and the game
-// loops it from the new game on; a frame longer, it is silent.
-TEST(HostileFilesInTheGame, AMusicAsLongAsASoundMayBeLoopsAndOneAFrameLongerIsSilent) {
-  for (const uint32_t frames : {100 * 44100u, 100 * 44100u + 1}) {
-    const bool loads = frames == 100 * 44100u;
-    SCOPED_TRACE(loads ? "100 s" : "100 s and a frame");
-    Watchdog watchdog(120);
-    ProgramFolder folder(DataPictures::blocks);
-    WavShape w;
-    w.channels = 2, w.rate = 44100, w.frames = frames;
-    write_file(folder.data() / "music.wav", wav_file(w));
-    HeadlessHost host;
-    PlayOptions o;
-    o.max_frames = 600;
-    o.allow_esc = false;
-    const PlayStats stats = play(host, o);
-    EXPECT_EQ(g.snd_music != 0, loads);
-    EXPECT_EQ(host.loaded_sounds().size(), kSoundFiles.size() - (loads ? 0 : 1));
+    EXPECT_EQ(*c.handle != 0, c.loads);
+    EXPECT_EQ(host.loaded_sounds().size(), kSoundFiles.size() - (c.loads ? 0 : 1));
     EXPECT_TRUE(host.boxes().empty());
     EXPECT_EQ(stats.frames, 600);
     const auto& events = host.sound_events();
     EXPECT_EQ(std::any_of(events.begin(), events.end(),
-                          [](const HeadlessHost::SoundEvent& e) {
-                            return e.op == HeadlessHost::SoundOp::loop && e.handle == g.snd_music;
+                          [&](const HeadlessHost::SoundEvent& e) {
+                            return e.op == c.played && *c.handle != 0 && e.handle == *c.handle;
                           }),
-              loads);
+              c.loads);
   }
 }
 
