@@ -83,11 +83,12 @@ bool SdlHost::start() {
   struct sigaction action {};
   action.sa_handler = note_termination;
   sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
   // A SIGHUP that the program was started to ignore (nohup) stays ignored.
   struct sigaction hangup {};
   sigaction(SIGHUP, nullptr, &hangup);
-  for (const int number : {SIGTERM, SIGINT, SIGHUP})
-    if (number != SIGHUP || hangup.sa_handler != SIG_IGN) sigaction(number, &action, nullptr);
+  if (hangup.sa_handler != SIG_IGN) sigaction(SIGHUP, &action, nullptr);
   make_wake_fd();
   if (wake_fd.load() < 0) {
     fail("the platform thread's wake-up cannot be made");

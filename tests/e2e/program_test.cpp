@@ -1071,19 +1071,11 @@ TEST_P(StopTest, EndsWithinASecond) {
   std::unique_ptr<Process> game;
   ASSERT_NO_FATAL_FAILURE(start_into(c.state, game));
   const auto start = Clock::now();
-  switch (c.stop) {
-    case Stop::sigterm:
-      kill(game->pid(), SIGTERM);
-      break;
-    case Stop::sigint:
-      kill(game->pid(), SIGINT);
-      break;
-    case Stop::sighup:
-      kill(game->pid(), SIGHUP);
-      break;
-    case Stop::close_button:
-      click_close_button(game_window());
-      break;
+  constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};  // in the order of Stop
+  if (c.stop == Stop::close_button) {
+    click_close_button(game_window());
+  } else {
+    kill(game->pid(), kSignals[static_cast<int>(c.stop)]);
   }
   expect_ended_within_a_second(*game, start);
 }

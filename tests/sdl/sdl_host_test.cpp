@@ -351,8 +351,8 @@ TEST_F(SdlHostTest, SigpipeAndASighupIgnoredFromTheStartEndNothing) {
   for (const bool hangup : {false, true}) {
     const int number = hangup ? SIGHUP : SIGPIPE;
     SCOPED_TRACE(hangup ? "SIGHUP ignored from the start" : "SIGPIPE");
-    struct sigaction ignore {
-    }, before{};
+    struct sigaction ignore {};
+    struct sigaction before {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     if (hangup) {
