@@ -4,7 +4,8 @@
 // and only its first kReadLimit bytes (a device or a huge file behind the
 // name costs nothing). A field that the bound cuts, its end not read, is
 // input past the end, as every field after it: the bound never makes a
-// number of part of one.
+// number of part of one. It waits for another copy's save in place to end
+// (a shared lock), at most a second.
 //
 // An open for writing refuses a file that cannot be saved: an existing one
 // that is no regular file or that the player cannot write, or, where there
@@ -26,15 +27,20 @@
 //   emptying the file first, then the file is cut to the new length and made
 //   durable. A kill between that write and the cut leaves the new lines
 //   followed by the rest of the old file, which the reader, done after ten
-//   fields, never reaches. A write, cut or sync that fails there writes the
-//   old bytes back (a file the player cannot read has none to write back);
-//   only where that fails as well can the file be left a mix of both.
+//   fields, never reaches. The old bytes are read first; where they cannot
+//   be read whole nothing is written. A write, cut or sync that fails there
+//   writes them back (a file the player cannot read has none to write back);
+//   only where that fails as well can the file be left a mix of both. An
+//   exclusive lock, held from before the old bytes are read until the file
+//   is closed, makes a second copy of the game wait (at most a second) to
+//   save or read the file.
 // A full disk is error 61 and leaves the old file whole. The temporary
 // files carry a word of ours in their names: no other file is removed.
 #include "platform/core/text_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,11 +48,13 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/core/core_internal.h"
@@ -152,6 +160,33 @@ bool write_all(int fd, std::string_view bytes, SaveStep step) {
     }
     bytes.remove_prefix(static_cast<size_t>(n));
     if (bytes.empty()) return true;
+  }
+}
+
+// kLockWait is long enough for another copy's save in place (a few
+// milliseconds, a slow sync), short enough that a lock held for good by
+// some other program keeps neither the game nor a stop waiting long.
+std::chrono::milliseconds& lock_wait() {
+  static std::chrono::milliseconds wait = core::kLockWait;
+  return wait;
+}
+
+// The lock `how` (LOCK_EX or LOCK_SH) on an open file, tried each step and
+// waited for up to lock_wait(). Where it is not had (held longer by another,
+// or a file system without locks) the caller goes on without it: the file
+// is then saved or read as it stands, as if nobody else used it.
+void take_lock(int fd, int how, SaveStep step) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + lock_wait();
+  auto pause = std::chrono::milliseconds(1);
+  for (;;) {
+    if (!faulted(step) && ::flock(fd, how | LOCK_NB) == 0) return;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return;  // no locks here (ENOLCK, EINVAL, ...)
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline) return;
+    std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+    pause = std::min(2 * pause, std::chrono::milliseconds(16));
   }
 }
 
@@ -285,23 +320,26 @@ int replace(const std::string& target, const std::string& bytes, const struct st
 // The bytes a file held before a save in place wrote over it: its length,
 // and its first kReadLimit bytes (all that the reader ever reads of it).
 struct OldContent {
-  bool held = false;  // false: nothing can be put back (the file could not be read)
+  bool held = false;  // false: nothing can be put back
   off_t length = 0;
   std::string head;
 };
 
 // Read through the save's own descriptor: the very file about to be written.
+// Held only when read whole: an error, or fewer bytes than the file's length
+// (another program cut it meanwhile), holds nothing.
 OldContent read_old(int fd, off_t length) {
-  OldContent old{true, length, {}};
+  OldContent old{false, length, {}};
   old.head.resize(static_cast<size_t>(std::min<off_t>(length, static_cast<off_t>(kReadLimit))));
-  size_t got = 0;
-  while (got < old.head.size()) {
+  for (size_t got = 0; got < old.head.size();) {
+    if (faulted(SaveStep::read_old)) return old;
     const ssize_t n = ::pread(fd, old.head.data() + got, old.head.size() - got, static_cast<off_t>(got));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n == 0) errno = EIO;
+    if (n <= 0) return old;
     got += static_cast<size_t>(n);
   }
-  old.head.resize(got);  // a file cut meanwhile
+  old.held = true;
   return old;
 }
 
@@ -355,7 +393,13 @@ int write_in_place(const std::string& target, const std::string& bytes, bool exi
     ::close(fd);
     return kErrPermission;
   }
-  const OldContent old = exists && readable ? read_old(fd, st.st_size) : OldContent{};
+  // Another copy of the game saving this file meanwhile finishes first; the
+  // length is the one it left.
+  take_lock(fd, LOCK_EX, SaveStep::lock);
+  struct stat locked;
+  const bool looked = ::fstat(fd, &locked) == 0;
+  const int look_error = errno;
+  const OldContent old = exists && readable && looked ? read_old(fd, locked.st_size) : OldContent{};
   bool written = false, was_cut = false;
   const auto fail = [&](int result) {
     if (!exists) {
@@ -366,6 +410,10 @@ int write_in_place(const std::string& target, const std::string& bytes, bool exi
     ::close(fd);
     return result;
   };
+  if (!looked) return fail(error_for(look_error));
+  // Old bytes that cannot be read whole could not be put back: nothing is
+  // written over them.
+  if (exists && readable && !old.held) return fail(kErrDeviceIO);
   const off_t length = static_cast<off_t>(bytes.size());
   // The room for the new content first, the size unchanged: a full disk
   // fails here, before a byte of the old content is written over. (A file
@@ -434,6 +482,9 @@ void open_for_reading(OpenFile& f, const std::string& path, const Loc& loc) {
     raise_error(kErrFileNotFound, loc);
     return;
   }
+  // Another copy's save in place finishes first. (The lock goes with the
+  // close.)
+  take_lock(fd, LOCK_SH, SaveStep::read_lock);
   // The file as long as its size says, and one byte more: a byte past the
   // bound tells that the file goes on. (A file that grows meanwhile, or one
   // that gives no size, grows the buffer up to the bound.)
@@ -566,6 +617,8 @@ void set_save_fault(SaveFault fault) { save_fault() = std::move(fault); }
 
 void set_save_write_limit(size_t bytes) { write_limit() = bytes; }
 
+void set_lock_wait(std::chrono::milliseconds wait) { lock_wait() = wait; }
+
 bool save_in_progress() { return save_running.load(std::memory_order_acquire); }
 
 const char* save_step_name(SaveStep step) {
@@ -590,6 +643,10 @@ const char* save_step_name(SaveStep step) {
       return "sync_folder";
     case SaveStep::open_in_place:
       return "open_in_place";
+    case SaveStep::lock:
+      return "lock";
+    case SaveStep::read_old:
+      return "read_old";
     case SaveStep::reserve:
       return "reserve";
     case SaveStep::write_in_place:
@@ -602,6 +659,8 @@ const char* save_step_name(SaveStep step) {
       return "put_back";
     case SaveStep::close_in_place:
       return "close_in_place";
+    case SaveStep::read_lock:
+      return "read_lock";
   }
   return "?";
 }

@@ -2,6 +2,7 @@
 // Not for the game: it calls only platform/platform.h.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 
@@ -21,12 +22,16 @@ enum class SaveStep {
   sync_folder,
   // Writing over the old file where no new file can take its place.
   open_in_place,
-  reserve,  // fallocate the room for the new content, the size unchanged
+  lock,      // flock, exclusive: each try while another copy's save holds the file
+  read_old,  // pread of the bytes to put back should the save fail part way
+  reserve,   // fallocate the room for the new content, the size unchanged
   write_in_place,
   cut,  // ftruncate to the new length
   sync_in_place,
   put_back,  // after a failed write, cut or sync: the old bytes written back
   close_in_place,
+  // The read at the start, not a save: its shared lock, each try a step.
+  read_lock,
 };
 
 const char* save_step_name(SaveStep step);
@@ -45,5 +50,11 @@ void set_save_fault(SaveFault fault);
 // is given (a disk filling up meanwhile); the save writes the rest with
 // further calls, each a step of its own. 0 (the default): no limit.
 void set_save_write_limit(size_t bytes);
+
+// The longest a save in place, or the read at the start, waits for the lock
+// on the file that another holds; past it, it goes on without. kLockWait
+// unless a test sets another.
+inline constexpr std::chrono::milliseconds kLockWait{1000};
+void set_lock_wait(std::chrono::milliseconds wait);
 
 }  // namespace valkore::core

@@ -5,16 +5,20 @@
 // fame or the new one (under each of its names, for a file with two); a stop
 // waits until the save is done; the next save removes what a killed one left.
 // A save in place that fails part way (a short write and then a full disk, a
-// cut or a sync that fails) puts the old bytes back; a file taken away or
-// replaced by another program just before the save opens it is saved anew or
-// refused.
+// cut or a sync that fails) puts the old bytes back, and one whose old bytes
+// cannot be read whole writes nothing; a file taken away or replaced by
+// another program just before the save opens it is saved anew or refused.
+// Two copies of the game saving in place take turns by the file's lock.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -47,6 +51,11 @@ const std::string kLongOld = written_form(std::vector<double>(10, 1234567));
 // 81 bytes, as long as the new table.
 const std::string kSameLengthOld =
     written_form({13000, 9100, 8100, 7100, 6100, 5100, 4100, 3100, 2100, 1100});
+
+// The steps of a save in place over a file that the player may read.
+const std::vector<SaveStep> kInPlaceSteps = {
+    SaveStep::open_in_place,  SaveStep::lock, SaveStep::read_old,      SaveStep::reserve,
+    SaveStep::write_in_place, SaveStep::cut,  SaveStep::sync_in_place, SaveStep::close_in_place};
 
 struct Scenario {
   const char* name;
@@ -82,31 +91,32 @@ std::vector<Scenario> scenarios() {
        false,
        S::make_temp,
        EACCES,
-       {S::make_temp, S::open_in_place, S::reserve, S::write_in_place, S::cut, S::sync_in_place,
-        S::close_in_place}},
+       {S::make_temp, S::open_in_place, S::lock, S::read_old, S::reserve, S::write_in_place, S::cut,
+        S::sync_in_place, S::close_in_place}},
       {"in place: no temporary file (no inodes left), the old content longer",
        kLongOld,
        false,
        false,
        S::make_temp,
        ENOSPC,
-       {S::make_temp, S::open_in_place, S::reserve, S::write_in_place, S::cut, S::sync_in_place,
-        S::close_in_place}},
+       {S::make_temp, S::open_in_place, S::lock, S::read_old, S::reserve, S::write_in_place, S::cut,
+        S::sync_in_place, S::close_in_place}},
       {"in place: the rename refused (EBUSY)",
        kLongOld,
        false,
        false,
        S::rename,
        EBUSY,
-       {S::make_temp, S::set_mode, S::write, S::sync, S::close, S::rename, S::open_in_place, S::reserve,
-        S::write_in_place, S::cut, S::sync_in_place, S::close_in_place}},
+       {S::make_temp, S::set_mode, S::write, S::sync, S::close, S::rename, S::open_in_place, S::lock,
+        S::read_old, S::reserve, S::write_in_place, S::cut, S::sync_in_place, S::close_in_place}},
       {"in place: a second hard link, the old content longer",
        kLongOld,
        false,
        false,
        std::nullopt,
        0,
-       {S::open_in_place, S::reserve, S::write_in_place, S::cut, S::sync_in_place, S::close_in_place},
+       {S::open_in_place, S::lock, S::read_old, S::reserve, S::write_in_place, S::cut, S::sync_in_place,
+        S::close_in_place},
        true},
       {"in place: a second hard link, the old content as long",
        kSameLengthOld,
@@ -114,7 +124,8 @@ std::vector<Scenario> scenarios() {
        false,
        std::nullopt,
        0,
-       {S::open_in_place, S::reserve, S::write_in_place, S::cut, S::sync_in_place, S::close_in_place},
+       {S::open_in_place, S::lock, S::read_old, S::reserve, S::write_in_place, S::cut, S::sync_in_place,
+        S::close_in_place},
        true},
       {"in place: the owner cannot be given",
        kShortOld,
@@ -122,8 +133,8 @@ std::vector<Scenario> scenarios() {
        false,
        S::set_owner,
        EPERM,
-       {S::make_temp, S::set_owner, S::open_in_place, S::reserve, S::write_in_place, S::cut, S::sync_in_place,
-        S::close_in_place}},
+       {S::make_temp, S::set_owner, S::open_in_place, S::lock, S::read_old, S::reserve, S::write_in_place,
+        S::cut, S::sync_in_place, S::close_in_place}},
   };
 }
 
@@ -142,6 +153,7 @@ class SaveFaults : public ::testing::Test {
   void TearDown() override {
     core::set_save_fault({});
     core::set_save_write_limit(0);
+    core::set_lock_wait(core::kLockWait);
   }
 
   fs::path file() const { return folder_.data() / "score.txt"; }
@@ -346,12 +358,17 @@ std::string boxes_of(const HeadlessHost& host) {
 
 // A save in place (the file has a second name) that fails part way puts
 // back the bytes the file held just before it, under both names, and shows
-// the box of the failure at the save's close. Only where the old bytes
-// cannot be written back as well (or could not be read) is a mix left.
+// the box of the failure at the save's close. Old bytes that cannot be read
+// whole (an I/O error, or a file another program cut meanwhile) are not
+// written over: the box of an I/O error, and the file as it stands. Only
+// where the old bytes cannot be written back as well, or the player may not
+// read them, is a mix left.
 TEST_F(SaveFaults, AFailedSaveInPlacePutsTheOldBytesBack) {
   const std::string new_file = written_form(kNewTable);
   ASSERT_EQ(kSameLengthOld.size(), new_file.size());
   constexpr size_t kPerWrite = 30;  // each write call takes at most this many bytes
+  constexpr size_t kCutTo = 40;     // what another program leaves of the file it cuts
+  enum class Read { whole, error, cut_meanwhile };
   struct Case {
     const char* name;
     std::optional<std::string> old;  // none: no file, made in place (no temporary file can be made)
@@ -361,6 +378,7 @@ TEST_F(SaveFaults, AFailedSaveInPlacePutsTheOldBytesBack) {
     int box;
     bool put_back_fails = false;
     bool unreadable = false;  // the player may write the file but not read it
+    Read read = Read::whole;  // the save's read of the old bytes
   };
   const std::vector<Case> cases = {
       {"30 bytes written, then a full disk", kSameLengthOld, S::write_in_place, 2, ENOSPC, kErrDiskFull},
@@ -377,6 +395,14 @@ TEST_F(SaveFaults, AFailedSaveInPlacePutsTheOldBytesBack) {
        S::write_in_place, 2, EIO, kErrDeviceIO, true},
       {"a file the player cannot read, 30 bytes written, then an I/O error", kSameLengthOld,
        S::write_in_place, 2, EIO, kErrDeviceIO, false, true},
+      {"the old bytes unreadable, then 30 bytes and a full disk", kSameLengthOld, S::write_in_place, 2,
+       ENOSPC, kErrDeviceIO, false, false, Read::error},
+      {"the file cut meanwhile, then 30 bytes and a full disk", kSameLengthOld, S::write_in_place, 2, ENOSPC,
+       kErrDeviceIO, false, false, Read::cut_meanwhile},
+      {"the old bytes unreadable, the cut fails", kLongOld, S::cut, 1, EIO, kErrDeviceIO, false, false,
+       Read::error},
+      {"the file cut meanwhile, the sync fails", kLongOld, S::sync_in_place, 1, EIO, kErrDeviceIO, false,
+       false, Read::cut_meanwhile},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -403,6 +429,9 @@ TEST_F(SaveFaults, AFailedSaveInPlacePutsTheOldBytesBack) {
       core::set_save_fault([&](SaveStep step) {
         if (!c.old && step == S::make_temp) return EACCES;
         if (c.put_back_fails && step == S::put_back) return EIO;
+        if (step == S::read_old && c.read == Read::error) return EIO;
+        if (step == S::read_old && c.read == Read::cut_meanwhile && fs::file_size(file()) > kCutTo)
+          fs::resize_file(file(), kCutTo);
         return step == c.fails && ++calls == c.call ? c.error : 0;
       });
       hof_save();
@@ -418,8 +447,10 @@ TEST_F(SaveFaults, AFailedSaveInPlacePutsTheOldBytesBack) {
     const Scenario two_names{c.name, c.old, false, false, std::nullopt, 0, {}, true};
     expect_one_file(two_names, "after the save");
     if (c.unreadable) fs::permissions(file(), fs::perms(0644));
-    const std::string expected =
-        c.put_back_fails || c.unreadable ? new_file.substr(0, kPerWrite) + c.old->substr(kPerWrite) : *c.old;
+    const std::string expected = c.put_back_fails || c.unreadable
+                                     ? new_file.substr(0, kPerWrite) + c.old->substr(kPerWrite)
+                                 : c.read == Read::cut_meanwhile ? c.old->substr(0, kCutTo)
+                                                                 : *c.old;
     EXPECT_EQ(read_file(file()), expected);
     EXPECT_EQ(read_file(other_name()), expected);
   }
@@ -482,6 +513,151 @@ TEST_F(SaveFaults, AFileTakenAwayOrReplacedBeforeTheOpenInPlace) {
     }
     EXPECT_TRUE(temp_files(folder_.data()).empty());
   }
+}
+
+// Two copies of the game share a hall of fame with a second name, so both
+// save in place. While the first copy's save is held at each of its steps,
+// the second saves a longer table. From the first's lock on, the second
+// waits for the first to end and then saves; before it, the second goes
+// first. Either way the last one saved stands whole under both names, and
+// neither copy shows a box. Where the first copy's sync fails, it puts back
+// what stood before its own save (the second's table, when that came
+// first) and shows its box: the second's table stands.
+TEST_F(SaveFaults, ASecondCopysSaveInPlaceWaitsForTheFirst) {
+  const std::vector<double> longer = {2000000, 1900000, 1800000, 1700000, 1600000,
+                                      1500000, 1400000, 1300000, 1200000, 1100000};
+  ASSERT_GT(written_form(longer).size(), written_form(kNewTable).size());
+  const Scenario sc{"two names", kShortOld, false, false, std::nullopt, 0, {}, true};
+  const std::vector<SaveStep>& steps = kInPlaceSteps;
+  // The order is under test, not the bound: neither copy gives up waiting.
+  core::set_lock_wait(std::chrono::minutes(1));
+  for (size_t run = 0; run < 2 * steps.size(); ++run) {
+    const size_t k = run % steps.size();
+    const bool first_fails = run >= steps.size();
+    const std::string when = std::string("the first held at ") + core::save_step_name(steps[k]) +
+                             (first_fails ? ", its sync failing" : "");
+    const bool first_holds_the_lock = k > index_of(steps, S::lock);
+    prepare(sc);
+    int go[2], tries[2];
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(tries), 0);
+    Child second([&] {
+      ::close(go[1]);
+      ::close(tries[0]);
+      char c;
+      if (::read(go[0], &c, 1) != 1) return std::string("never started");
+      HeadlessHost host;
+      start_headless(host);
+      reset_world();
+      for (int i = 1; i <= 10; ++i) g.hof_score.at(i) = longer[static_cast<size_t>(i - 1)];
+      // Each try of its lock told: a second one means that the first found it held.
+      core::set_save_fault([&](SaveStep step) {
+        if (step == S::lock && ::write(tries[1], "l", 1) != 1) ::_exit(3);
+        return 0;
+      });
+      hof_save();
+      return boxes_of(host);
+    });
+    ::close(go[0]);
+    ::close(tries[1]);
+    bool second_waited = false;
+    HeadlessHost host;
+    const Scenario first{
+        "two names", kShortOld, false, false, first_fails ? std::optional(S::sync_in_place) : std::nullopt,
+        EIO,         {},        true};
+    save(host, first, [&](size_t step) {
+      if (step != k) return;
+      ASSERT_EQ(::write(go[1], "g", 1), 1);
+      // Until the second copy waits for the lock, or has saved.
+      int seen = 0;
+      char c;
+      while (seen < 2 && ::read(tries[0], &c, 1) == 1) ++seen;
+      second_waited = seen == 2;
+    });
+    ::close(go[1]);
+    const ChildEnd end = second.end();
+    ::close(tries[0]);
+    EXPECT_EQ(second_waited, first_holds_the_lock) << when;
+    EXPECT_EQ(end.exit_code, 0) << when;
+    EXPECT_EQ(end.out, "") << when << ": the second copy's boxes";
+    EXPECT_EQ(boxes_of(host),
+              first_fails ? std::to_string(kErrDeviceIO) + " " + std::to_string(close_line()) + "\n" : "")
+        << when << ": the first copy's boxes";
+    const std::string last = written_form(first_holds_the_lock || first_fails ? longer : kNewTable);
+    EXPECT_EQ(read_file(file()), last) << when;
+    EXPECT_EQ(read_file(other_name()), last) << when;
+    expect_one_file(sc, when);
+    EXPECT_TRUE(temp_files(folder_.data()).empty()) << when;
+  }
+}
+
+// The read at the start waits for a save in place that another copy of the
+// game is making: it reads the new table, not what the save has written so
+// far.
+TEST_F(SaveFaults, TheReadAtTheStartWaitsForASaveInPlace) {
+  const std::string new_file = written_form(kNewTable);
+  write_file(file(), new_file.substr(0, 30) + kLongOld.substr(30));  // the save part way
+  const int saving = ::open(file().c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(saving, 0);
+  ASSERT_EQ(::flock(saving, LOCK_EX), 0);
+  int tries = 0;
+  core::set_save_fault([&](SaveStep step) {
+    // At its second try the read has found the lock held: the save ends.
+    if (step == S::read_lock && ++tries == 2) {
+      EXPECT_EQ(::pwrite(saving, new_file.data(), new_file.size(), 0), static_cast<ssize_t>(new_file.size()));
+      EXPECT_EQ(::ftruncate(saving, static_cast<off_t>(new_file.size())), 0);
+      EXPECT_EQ(::close(saving), 0);
+    }
+    return 0;
+  });
+  HeadlessHost host;
+  start_headless(host);
+  reset_world();
+  run_section(Section::hof_load);
+  EXPECT_EQ(tries, 2);
+  EXPECT_EQ(table_in_memory(), kNewTable);
+  EXPECT_EQ(boxes_of(host), "");
+}
+
+// A lock that another program holds longer than the bound holds neither the
+// game nor a stop: the save in place, and the read at the start, wait for
+// it about a second and then go on without it. A stop that comes while the
+// save waits comes after the save.
+TEST_F(SaveFaults, ALockHeldLongerThanTheBoundIsWaitedForOnce) {
+  using Clock = std::chrono::steady_clock;
+  const std::string new_file = written_form(kNewTable);
+  const Scenario sc{"two names", kShortOld, false, false, std::nullopt, 0, {}, true};
+  prepare(sc);
+  const int other = ::open(file().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_SH), 0);  // as a reader that never ends
+
+  HeadlessHost host;
+  Clock::time_point start;
+  save(host, sc, [&](size_t step) {
+    if (step == 0) start = Clock::now();
+    if (step == index_of(kInPlaceSteps, S::lock)) host.request_stop();
+  });
+  const auto saved = Clock::now() - start;
+  EXPECT_GE(saved, core::kLockWait);
+  EXPECT_EQ(boxes_of(host), "");
+  EXPECT_EQ(read_file(file()), new_file);
+  EXPECT_EQ(read_file(other_name()), new_file);
+  EXPECT_THROW(statement(), GameStop);
+
+  ASSERT_EQ(::flock(other, LOCK_UN), 0);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);  // as a save that never ends
+  HeadlessHost reader;
+  start_headless(reader);
+  reset_world();
+  const auto read_from = Clock::now();
+  run_section(Section::hof_load);
+  EXPECT_GE(Clock::now() - read_from, core::kLockWait);
+  EXPECT_EQ(table_in_memory(), kNewTable);
+  EXPECT_EQ(boxes_of(reader), "");
+  ::close(other);
+  RecordProperty("save_ms",
+                 static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(saved).count()));
 }
 
 }  // namespace

@@ -90,13 +90,13 @@ GameResult decode(const std::string& text) {
   return r;
 }
 
-ChildEnd in_child(const std::function<std::string()>& body) {
+Child::Child(const std::function<std::string()>& body) {
   int fds[2];
   if (::pipe(fds) != 0) std::abort();
   std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid < 0) std::abort();
-  if (pid == 0) {
+  pid_ = ::fork();
+  if (pid_ < 0) std::abort();
+  if (pid_ == 0) {
     ::close(fds[0]);
     int code = 0;
     std::string out;
@@ -113,18 +113,29 @@ ChildEnd in_child(const std::function<std::string()>& body) {
     ::_exit(code);
   }
   ::close(fds[1]);
+  out_ = fds[0];
+}
+
+Child::~Child() {
+  if (pid_ > 0) end();
+}
+
+ChildEnd Child::end() {
   ChildEnd end;
   char buffer[4096];
   ssize_t n;
-  while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) end.out.append(buffer, static_cast<size_t>(n));
-  ::close(fds[0]);
+  while ((n = ::read(out_, buffer, sizeof buffer)) > 0) end.out.append(buffer, static_cast<size_t>(n));
+  ::close(out_);
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  ::waitpid(pid_, &status, 0);
+  pid_ = -1;
   end.killed = WIFSIGNALED(status);
   end.signal = end.killed ? WTERMSIG(status) : 0;
   end.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return end;
 }
+
+ChildEnd in_child(const std::function<std::string()>& body) { return Child(body).end(); }
 
 void become(uid_t uid, gid_t gid) {
   if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(4);

@@ -42,6 +42,20 @@ struct ChildEnd {
   std::string out;
 };
 ChildEnd in_child(const std::function<std::string()>& body);
+// The same child, running alongside the caller until end() (or the
+// destructor) waits for it.
+class Child {
+ public:
+  explicit Child(const std::function<std::string()>& body);
+  ~Child();
+  ChildEnd end();
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+};
 // In a child: becomes the user `uid` with the group `gid` and no other.
 void become(uid_t uid, gid_t gid);
 

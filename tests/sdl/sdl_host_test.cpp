@@ -6,8 +6,10 @@
 #include "platform/sdl/sdl_host.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -393,8 +395,10 @@ TEST_F(SdlHostTest, StopEndsTheProgramWhileTheGameIsHeldInAStatement) {
   }
 }
 
-// A save that is slow to reach the disk is waited for: the stop that comes
-// in the middle of it ends the program after it, with the new file whole.
+// A save that is slow to reach the disk, or that waits for the lock that
+// another program holds on its file (the bound: a second), is waited for:
+// the stop that comes in the middle of it ends the program after it, with
+// the new file whole under each of its names.
 TEST_F(SdlHostTest, StopWaitsForASaveHeldLongerThanTheGrace) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // The death test's child runs this body again: it takes the parent's file.
@@ -404,32 +408,46 @@ TEST_F(SdlHostTest, StopWaitsForASaveHeldLongerThanTheGrace) {
     setenv(kFileVariable, mine.c_str(), 1);
   }
   const fs::path file = std::getenv(kFileVariable);
-  for (const StopSignal& sig : kStopSignals) {
-    std::ofstream(file) << "old";
-    EXPECT_EXIT(
-        {
-          core::set_save_fault([](core::SaveStep step) {
-            if (step == core::SaveStep::sync) std::this_thread::sleep_for(1500ms);
-            return 0;
-          });
-          bool ran_on = false;
-          run([&] {
-            open_file(file.string(), FileMode::write, 1);
-            write_text_to_file(1, 7);
-            when(core::save_in_progress, [&] { kill(getpid(), sig.number); });
-            close_file(1);
-            statement();
-            ran_on = true;
-          });
-          // The program ends here, or at the end of the save without its
-          // game thread: status 0 either way.
-          std::_Exit(ran_on ? 1 : 0);
-        },
-        ::testing::ExitedWithCode(0), "")
-        << sig.name;
-    EXPECT_EQ(testing::read_file(file), " 7 \r\n") << sig.name;
+  const fs::path other_name = file.string() + ".link";
+  for (const bool locked : {false, true}) {
+    const char* hold = locked ? "a lock held" : "a slow sync";
+    for (const StopSignal& sig : kStopSignals) {
+      std::ofstream(file) << "old";
+      fs::remove(other_name);
+      // A second name: saved in place, where the lock is taken.
+      if (locked) fs::create_hard_link(file, other_name);
+      EXPECT_EXIT(
+          {
+            // Another program's lock, on a description of its own.
+            const int other = locked ? ::open(file.c_str(), O_RDONLY) : -1;
+            if (locked && ::flock(other, LOCK_SH) != 0) std::_Exit(2);
+            core::set_save_fault([locked](core::SaveStep step) {
+              if (!locked && step == core::SaveStep::sync) std::this_thread::sleep_for(1500ms);
+              return 0;
+            });
+            bool ran_on = false;
+            run([&] {
+              open_file(file.string(), FileMode::write, 1);
+              write_text_to_file(1, 7);
+              when(core::save_in_progress, [&] { kill(getpid(), sig.number); });
+              close_file(1);
+              statement();
+              ran_on = true;
+            });
+            // The program ends here, or at the end of the save without its
+            // game thread: status 0 either way.
+            std::_Exit(ran_on ? 1 : 0);
+          },
+          ::testing::ExitedWithCode(0), "")
+          << hold << ", " << sig.name;
+      EXPECT_EQ(testing::read_file(file), " 7 \r\n") << hold << ", " << sig.name;
+      if (locked) {
+        EXPECT_EQ(testing::read_file(other_name), " 7 \r\n") << hold << ", " << sig.name;
+      }
+    }
   }
   fs::remove(file);
+  fs::remove(other_name);
   unsetenv(kFileVariable);
 }
 
