@@ -249,6 +249,19 @@ TEST_F(TextFiles, OnlyARegularFileIsRead) {
   }
 }
 
+// On a file system that takes no locks the file is read as it stands, at once.
+TEST_F(TextFiles, AFileSystemWithoutLocksIsReadAsItStands) {
+  int tries = 0;
+  core::set_save_fault([&](core::SaveStep step) {
+    if (step != core::SaveStep::read_lock) return 0;
+    ++tries;
+    return ENOLCK;
+  });
+  EXPECT_EQ(read_all(" 5 \r\n 6 \r\n", 2), (std::vector<double>{5, 6}));
+  EXPECT_EQ(tries, 1);
+  EXPECT_TRUE(host_.boxes().empty());
+}
+
 // Only the first 4 MB of a file are read. A field whose end lies past them
 // is input past the end, never the number its first part makes; a field
 // that ends within them reads whole.

@@ -623,7 +623,7 @@ TEST_F(SaveFaults, TheReadAtTheStartWaitsForASaveInPlace) {
 // game nor a stop: the save in place, and the read at the start, wait for
 // it about a second and then go on without it. A stop that comes while the
 // save waits comes after the save.
-TEST_F(SaveFaults, ALockHeldLongerThanTheBoundIsWaitedForOnce) {
+TEST_F(SaveFaults, PastTheBoundTheSaveAndTheReadGoOnWithoutTheLock) {
   using Clock = std::chrono::steady_clock;
   const std::string new_file = written_form(kNewTable);
   const Scenario sc{"two names", kShortOld, false, false, std::nullopt, 0, {}, true};
