@@ -562,9 +562,11 @@ TEST_F(SaveFaults, ASecondCopysSaveInPlaceWaitsForTheFirst) {
     ::close(tries[1]);
     bool second_waited = false;
     HeadlessHost host;
-    const Scenario first{
-        "two names", kShortOld, false, false, first_fails ? std::optional(S::sync_in_place) : std::nullopt,
-        EIO,         {},        true};
+    Scenario first = sc;
+    if (first_fails) {
+      first.fails = S::sync_in_place;
+      first.error = EIO;
+    }
     save(host, first, [&](size_t step) {
       if (step != k) return;
       ASSERT_EQ(::write(go[1], "g", 1), 1);
