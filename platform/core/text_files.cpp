@@ -144,14 +144,14 @@ size_t& write_limit() {
   return limit;
 }
 
-// Every byte written at the file's offset, each write call a step; false
-// (errno set) on failure.
+// Every byte written from the start of the file, each write call a step;
+// false (errno set) on failure.
 bool write_all(int fd, std::string_view bytes, SaveStep step) {
-  for (;;) {
+  for (off_t at = 0;;) {
     if (faulted(step)) return false;
     if (bytes.empty()) return true;
     const size_t limit = write_limit();
-    const ssize_t n = ::write(fd, bytes.data(), limit ? std::min(limit, bytes.size()) : bytes.size());
+    const ssize_t n = ::pwrite(fd, bytes.data(), limit ? std::min(limit, bytes.size()) : bytes.size(), at);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) {
@@ -159,6 +159,7 @@ bool write_all(int fd, std::string_view bytes, SaveStep step) {
       return false;
     }
     bytes.remove_prefix(static_cast<size_t>(n));
+    at += n;
     if (bytes.empty()) return true;
   }
 }
@@ -347,15 +348,10 @@ OldContent read_old(int fd, off_t length) {
 // `written` bytes at the start, and the tail its cut took), the old length
 // given again, and made durable. False when that fails as well.
 bool put_back(int fd, const OldContent& old, size_t written, bool was_cut) {
-  if (!old.held || faulted(SaveStep::put_back)) return false;
+  if (!old.held) return false;
   const std::string_view bytes = std::string_view(old.head).substr(0, was_cut ? old.head.size() : written);
-  for (size_t done = 0; done < bytes.size();) {
-    const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return ::ftruncate(fd, old.length) == 0 && (::fsync(fd) == 0 || errno == EINVAL);
+  return write_all(fd, bytes, SaveStep::put_back) && ::ftruncate(fd, old.length) == 0 &&
+         (::fsync(fd) == 0 || errno == EINVAL);
 }
 
 // The file a failed save in place made goes again, if it is still the one at

@@ -28,7 +28,7 @@ enum class SaveStep {
   write_in_place,
   cut,  // ftruncate to the new length
   sync_in_place,
-  put_back,  // after a failed write, cut or sync: the old bytes written back
+  put_back,  // after a failed write, cut or sync: each write call of the old bytes back
   close_in_place,
   // The read at the start, not a save: its shared lock, each try a step.
   read_lock,

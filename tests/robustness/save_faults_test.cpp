@@ -68,6 +68,9 @@ struct Scenario {
   bool hard_link = false;       // the old file has a second name beside it
 };
 
+// A file of the old table with a second name: saved in place.
+const Scenario kTwoNames{"two names", kShortOld, false, false, std::nullopt, 0, {}, true};
+
 std::vector<Scenario> scenarios() {
   return {
       {"replace: another user's file, a leftover beside it",
@@ -191,7 +194,7 @@ class SaveFaults : public ::testing::Test {
   void save(HeadlessHost& host, const Scenario& sc, const std::function<void(size_t)>& at_step) {
     start_headless(host);
     reset_world();
-    for (int k = 1; k <= 10; ++k) g.hof_score.at(k) = kNewTable[static_cast<size_t>(k - 1)];
+    set_table_in_memory(kNewTable);
     polls_ = 0;
     host.on_poll = [this] { ++polls_; };
     size_t count = 0;
@@ -241,7 +244,7 @@ TEST_F(SaveFaults, EachScenarioTakesItsStepsAndSavesTheNewTable) {
     HeadlessHost host;
     start_headless(host);
     reset_world();
-    for (int k = 1; k <= 10; ++k) g.hof_score.at(k) = kNewTable[static_cast<size_t>(k - 1)];
+    set_table_in_memory(kNewTable);
     hof_save();
     core::set_save_fault({});
     EXPECT_EQ(taken, names_of(sc.steps));
@@ -423,7 +426,7 @@ TEST_F(SaveFaults, AFailedSaveInPlacePutsTheOldBytesBack) {
       HeadlessHost host;
       start_headless(host);
       reset_world();
-      for (int k = 1; k <= 10; ++k) g.hof_score.at(k) = kNewTable[static_cast<size_t>(k - 1)];
+      set_table_in_memory(kNewTable);
       core::set_save_write_limit(kPerWrite);
       int calls = 0;
       core::set_save_fault([&](SaveStep step) {
@@ -487,7 +490,7 @@ TEST_F(SaveFaults, AFileTakenAwayOrReplacedBeforeTheOpenInPlace) {
     HeadlessHost host;
     start_headless(host);
     reset_world();
-    for (int k = 1; k <= 10; ++k) g.hof_score.at(k) = kNewTable[static_cast<size_t>(k - 1)];
+    set_table_in_memory(kNewTable);
     std::vector<std::string> taken;
     core::set_save_fault([&](SaveStep step) {
       if (step == S::open_in_place && taken.empty()) {
@@ -527,7 +530,7 @@ TEST_F(SaveFaults, ASecondCopysSaveInPlaceWaitsForTheFirst) {
   const std::vector<double> longer = {2000000, 1900000, 1800000, 1700000, 1600000,
                                       1500000, 1400000, 1300000, 1200000, 1100000};
   ASSERT_GT(written_form(longer).size(), written_form(kNewTable).size());
-  const Scenario sc{"two names", kShortOld, false, false, std::nullopt, 0, {}, true};
+  const Scenario& sc = kTwoNames;
   const std::vector<SaveStep>& steps = kInPlaceSteps;
   // The order is under test, not the bound: neither copy gives up waiting.
   core::set_lock_wait(std::chrono::minutes(1));
@@ -549,7 +552,7 @@ TEST_F(SaveFaults, ASecondCopysSaveInPlaceWaitsForTheFirst) {
       HeadlessHost host;
       start_headless(host);
       reset_world();
-      for (int i = 1; i <= 10; ++i) g.hof_score.at(i) = longer[static_cast<size_t>(i - 1)];
+      set_table_in_memory(longer);
       // Each try of its lock told: a second one means that the first found it held.
       core::set_save_fault([&](SaveStep step) {
         if (step == S::lock && ::write(tries[1], "l", 1) != 1) ::_exit(3);
@@ -628,7 +631,7 @@ TEST_F(SaveFaults, TheReadAtTheStartWaitsForASaveInPlace) {
 TEST_F(SaveFaults, PastTheBoundTheSaveAndTheReadGoOnWithoutTheLock) {
   using Clock = std::chrono::steady_clock;
   const std::string new_file = written_form(kNewTable);
-  const Scenario sc{"two names", kShortOld, false, false, std::nullopt, 0, {}, true};
+  const Scenario& sc = kTwoNames;
   prepare(sc);
   const int other = ::open(file().c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(other, 0);

@@ -24,6 +24,10 @@ std::vector<double> table_in_memory() {
   return out;
 }
 
+void set_table_in_memory(const std::vector<double>& table) {
+  for (int k = 1; k <= 10; ++k) g.hof_score.at(k) = table.at(static_cast<size_t>(k - 1));
+}
+
 std::string written_form(const std::vector<double>& table) {
   std::string s;
   for (double v : table) s += number_to_text(v) + " \r\n";

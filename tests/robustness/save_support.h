@@ -14,8 +14,9 @@
 
 namespace valkore::testing {
 
-// The ten entries of the table in memory.
+// The ten entries of the table in memory, and setting them.
 std::vector<double> table_in_memory();
+void set_table_in_memory(const std::vector<double>& table);
 // A table as the game writes it: each number text, a blank, CR LF.
 std::string written_form(const std::vector<double>& table);
 
