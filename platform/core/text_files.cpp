@@ -17,10 +17,11 @@
 // save is done, and the file is then the old one or the new one, whole.
 // At the close:
 // - temporary files that a killed save of ours left beside the target are
-//   removed;
+//   removed, but none that a running save (another copy of the game) holds;
 // - the new content goes to a temporary file beside the target (beside the
-//   final target of a symbolic link, which stays a link), given the old
-//   file's owner, group and mode, made durable, and renamed over the target;
+//   final target of a symbolic link, which stays a link), locked from its
+//   making to its rename, given the old file's owner, group and mode, made
+//   durable, and renamed over the target;
 // - where no such file can be made, given the owner, or renamed into place,
 //   and for a file with other names (hard links), which a rename would part
 //   from this one, the new content is written over the old one without
@@ -182,8 +183,8 @@ void take_lock(int fd, int how, SaveStep step) {
   auto pause = std::chrono::milliseconds(1);
   for (;;) {
     if (!faulted(step) && ::flock(fd, how | LOCK_NB) == 0) return;
-    if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) return;  // no locks here (ENOLCK, EINVAL, ...)
+    // A try that a signal broke is one more try, within the same bound.
+    if (errno != EWOULDBLOCK && errno != EINTR) return;  // no locks here (ENOLCK, EINVAL, ...)
     const Clock::time_point now = Clock::now();
     if (now >= deadline) return;
     std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
@@ -246,24 +247,48 @@ bool is_temp_name(std::string_view entry, std::string_view name) {
   return true;
 }
 
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 // Removes the temporary files that an earlier save of `name` left behind
 // when it was killed: regular files with the temporary name, ours or given
 // the target's owner and group as a save of ours gives them (`old`: the
-// target, or nullptr when there is none).
+// target, or nullptr when there is none). A running save (another copy of
+// the game) holds a lock on its temporary file until its rename: a file
+// whose lock is not free at once is passed over, and one is removed only
+// while the lock is held and it is still the file at that name. On a file
+// system without locks each is removed as it stands.
 void remove_leftovers(const std::string& folder, const std::string& name, const struct stat* old) {
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return;
+  const int at = ::dirfd(dir);
+  const auto ours = [old](const struct stat& st) {
+    return S_ISREG(st.st_mode) &&
+           (st.st_uid == ::geteuid() || (old && st.st_uid == old->st_uid && st.st_gid == old->st_gid));
+  };
   std::vector<std::string> leftovers;
   while (const dirent* e = ::readdir(dir)) {
     struct stat st;
-    if (!is_temp_name(e->d_name, name) || ::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(st.st_mode))
-      continue;
-    if (st.st_uid == ::geteuid() || (old && st.st_uid == old->st_uid && st.st_gid == old->st_gid))
+    if (is_temp_name(e->d_name, name) && ::fstatat(at, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && ours(st))
       leftovers.emplace_back(e->d_name);
   }
-  for (const std::string& leftover : leftovers)
-    if (!faulted(SaveStep::remove_leftover)) ::unlinkat(::dirfd(dir), leftover.c_str(), 0);
+  for (const std::string& leftover : leftovers) {
+    // Opened to be locked (write-only where the player may not read it). One
+    // that cannot be opened cannot be told from a running save's: it stays.
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    int fd = ::openat(at, leftover.c_str(), O_RDONLY | flags);
+    if (fd < 0 && errno == EACCES) fd = ::openat(at, leftover.c_str(), O_WRONLY | flags);
+    if (fd < 0) continue;
+    const bool free = !faulted(SaveStep::lock_leftover) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    const bool held = !free && (errno == EWOULDBLOCK || errno == EINTR);
+    struct stat opened, named;
+    if (!held && ::fstat(fd, &opened) == 0 && ours(opened) &&
+        ::fstatat(at, leftover.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && same_file(opened, named) &&
+        !faulted(SaveStep::remove_leftover))
+      ::unlinkat(at, leftover.c_str(), 0);
+    ::close(fd);  // the lock goes with it
+  }
   ::closedir(dir);
 }
 
@@ -278,15 +303,47 @@ constexpr int kWriteInPlace = -1;
 // The file went away between the save's look at it and its open in place.
 constexpr int kGone = -2;
 
+// A new temporary file beside `target`, its name in `temp`, locked until
+// the returned descriptor and `held` (another descriptor of it) are both
+// closed: another copy's sweep of leftovers passes over it. A sweep that
+// took the file between its creation and the lock removes it: another is
+// made. -1 where none can be made.
+int make_temp(const std::string& target, std::string& temp, int& held) {
+  for (int tries = 0; tries < 8; ++tries) {
+    temp = temp_template(folder_of(target), name_of(target));
+    const int fd = faulted(SaveStep::make_temp) ? -1 : ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    take_lock(fd, LOCK_EX, SaveStep::lock_temp);
+    struct stat made, named;
+    const bool swept = ::fstat(fd, &made) == 0 &&
+                       (made.st_nlink == 0 || ::lstat(temp.c_str(), &named) != 0 || !same_file(made, named));
+    if (swept) {
+      ::close(fd);  // the name is no longer ours
+      continue;
+    }
+    // The lock belongs to the open file, not to the descriptor: a second
+    // one keeps it past the close that reports the last write errors, up to
+    // the rename.
+    held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (held >= 0) return fd;
+    ::unlink(temp.c_str());
+    ::close(fd);
+    return -1;
+  }
+  return -1;
+}
+
 // The new content in a temporary file beside the target, renamed over it.
 // 0 when done; an error number when the old file stays as it was;
 // kWriteInPlace when no temporary file can take its place.
 int replace(const std::string& target, const std::string& bytes, const struct stat* old, mode_t mode) {
-  std::string temp = temp_template(folder_of(target), name_of(target));
-  const int fd = faulted(SaveStep::make_temp) ? -1 : ::mkostemp(temp.data(), O_CLOEXEC);
+  std::string temp;
+  int held = -1;
+  const int fd = make_temp(target, temp, held);
   if (fd < 0) return kWriteInPlace;
   const auto give_up = [&](int result) {
     ::unlink(temp.c_str());
+    ::close(held);
     return result;
   };
   // The old file's owner and group stay (a root player's save keeps the
@@ -309,6 +366,7 @@ int replace(const std::string& target, const std::string& bytes, const struct st
   if (!close_checked(fd, SaveStep::close)) return give_up(error_for(errno));
   // A target that cannot be replaced (a mount point: EBUSY) is written in place.
   if (faulted(SaveStep::rename) || ::rename(temp.c_str(), target.c_str()) != 0) return give_up(kWriteInPlace);
+  ::close(held);
   // The new name made durable too.
   const int dir = ::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
@@ -358,8 +416,7 @@ bool put_back(int fd, const OldContent& old, size_t written, bool was_cut) {
 // the target.
 void remove_made(const std::string& target, const struct stat& made) {
   struct stat st;
-  if (::stat(target.c_str(), &st) == 0 && st.st_dev == made.st_dev && st.st_ino == made.st_ino)
-    ::unlink(target.c_str());
+  if (::stat(target.c_str(), &st) == 0 && same_file(st, made)) ::unlink(target.c_str());
 }
 
 // The new content written over the old file, which is cut to its length
@@ -619,10 +676,14 @@ bool save_in_progress() { return save_running.load(std::memory_order_acquire); }
 
 const char* save_step_name(SaveStep step) {
   switch (step) {
+    case SaveStep::lock_leftover:
+      return "lock_leftover";
     case SaveStep::remove_leftover:
       return "remove_leftover";
     case SaveStep::make_temp:
       return "make_temp";
+    case SaveStep::lock_temp:
+      return "lock_temp";
     case SaveStep::set_owner:
       return "set_owner";
     case SaveStep::set_mode:

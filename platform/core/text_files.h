@@ -11,8 +11,10 @@ namespace valkore::core {
 // Each step is one call to the system, in the order a save makes them.
 enum class SaveStep {
   // Making the new file beside the old one and putting it in its place.
+  lock_leftover,    // flock, exclusive, at once: a temporary file that a running save holds stays
   remove_leftover,  // unlink a temporary file an earlier save left behind
   make_temp,        // mkstemp beside the target
+  lock_temp,        // flock, exclusive, held until the rename: each try while a sweep holds it
   set_owner,        // fchown to the old file's owner and group
   set_mode,         // fchmod to the old file's mode
   write,

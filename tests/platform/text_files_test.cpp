@@ -4,7 +4,9 @@
 // step, with the boxes of its failures.
 #include "platform/core/text_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -375,6 +377,70 @@ TEST_F(TextFiles, SaveThroughALinkWritesItsTarget) {
   EXPECT_EQ(fs::read_symlink(dir_ / "first"), "elsewhere/hof.txt");
   EXPECT_EQ(entries(), (std::vector<std::string>{"elsewhere", "first", "score.txt"}));
   EXPECT_TRUE(host_.boxes().empty());
+}
+
+// A temporary file of a killed save is removed by the next save only where
+// it is not another save's: a file whose lock is not free at once (a
+// running save holds it, or a signal broke the try) stays for a later save,
+// as does another file that took its name meanwhile. On a file system
+// without locks it is removed as it stands.
+TEST_F(TextFiles, TheSweepRemovesOnlyALeftoverThatNoSaveHolds) {
+  using S = core::SaveStep;
+  const std::string leftover = ".score.txt.valkore-save-Left01";
+  enum class Meanwhile { nothing, held, another_file };
+  struct Case {
+    const char* what;
+    Meanwhile meanwhile;
+    int lock_error;  // the sweep's try of the lock fails so; 0: it is tried
+    bool removed;
+  };
+  const std::vector<Case> cases = {
+      {"a leftover", Meanwhile::nothing, 0, true},
+      {"held by a running save", Meanwhile::held, 0, false},
+      {"another file put at its name", Meanwhile::another_file, 0, false},
+      {"the try broken by a signal", Meanwhile::nothing, EINTR, false},
+      {"no locks", Meanwhile::nothing, ENOLCK, true},
+      {"no locks, held by a running save", Meanwhile::held, ENOLCK, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    put("score.txt", " 1 \r\n");
+    put(leftover, " 2 \r\n");
+    const int holder = ::open(path(leftover).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    if (c.meanwhile == Meanwhile::held) {
+      ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    }
+    core::set_save_fault([&](S step) {
+      if (step != S::lock_leftover) return 0;
+      if (c.meanwhile == Meanwhile::another_file) {
+        put("another", " 3 \r\n");
+        EXPECT_EQ(::rename(path("another").c_str(), path(leftover).c_str()), 0);
+      }
+      return c.lock_error;
+    });
+    HeadlessHost host;
+    platform_start(&host);
+    open_file(path("score.txt"), FileMode::write, 1);
+    write_text_to_file(1, 30);
+    close_file(1);
+    core::set_save_fault({});
+    ::close(holder);
+    EXPECT_TRUE(host.boxes().empty());
+    EXPECT_EQ(get("score.txt"), " 30 \r\n");
+    if (c.removed) {
+      EXPECT_EQ(entries(), (std::vector<std::string>{"score.txt"}));
+      continue;
+    }
+    EXPECT_EQ(entries(), (std::vector<std::string>{leftover, "score.txt"}));
+    EXPECT_EQ(get(leftover), c.meanwhile == Meanwhile::another_file ? " 3 \r\n" : " 2 \r\n");
+    // Once nobody holds it, the next save removes it.
+    open_file(path("score.txt"), FileMode::write, 1);
+    write_text_to_file(1, 40);
+    close_file(1);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"score.txt"}));
+    fs::remove(dir_ / leftover);
+  }
 }
 
 }  // namespace

@@ -21,7 +21,9 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game/flow/hall_of_fame.h"
@@ -44,6 +46,9 @@ constexpr uid_t kOtherUser = 12345;
 constexpr gid_t kOtherGroup = 12346;
 
 const std::vector<double> kNewTable = {12000, 9000, 8000, 7000, 6000, 5000, 4000, 3000, 2000, 1000};
+// The table of a second copy of the game: longer than the new table.
+const std::vector<double> kLongerTable = {2000000, 1900000, 1800000, 1700000, 1600000,
+                                          1500000, 1400000, 1300000, 1200000, 1100000};
 // 71 bytes, shorter than the new table's 81.
 const std::string kShortOld = default_score_file();
 // 110 bytes, longer.
@@ -70,6 +75,8 @@ struct Scenario {
 
 // A file of the old table with a second name: saved in place.
 const Scenario kTwoNames{"two names", kShortOld, false, false, std::nullopt, 0, {}, true};
+// The same file with one name: replaced.
+const Scenario kOneName{"one name", kShortOld, false, false, std::nullopt, 0, {}, false};
 
 std::vector<Scenario> scenarios() {
   return {
@@ -79,15 +86,15 @@ std::vector<Scenario> scenarios() {
        true,
        std::nullopt,
        0,
-       {S::remove_leftover, S::make_temp, S::set_owner, S::set_mode, S::write, S::sync, S::close, S::rename,
-        S::sync_folder}},
+       {S::lock_leftover, S::remove_leftover, S::make_temp, S::lock_temp, S::set_owner, S::set_mode, S::write,
+        S::sync, S::close, S::rename, S::sync_folder}},
       {"replace: no old file",
        std::nullopt,
        false,
        false,
        std::nullopt,
        0,
-       {S::make_temp, S::set_mode, S::write, S::sync, S::close, S::rename, S::sync_folder}},
+       {S::make_temp, S::lock_temp, S::set_mode, S::write, S::sync, S::close, S::rename, S::sync_folder}},
       {"in place: no temporary file (a folder the player cannot write), the new content longer",
        kShortOld,
        false,
@@ -110,8 +117,8 @@ std::vector<Scenario> scenarios() {
        false,
        S::rename,
        EBUSY,
-       {S::make_temp, S::set_mode, S::write, S::sync, S::close, S::rename, S::open_in_place, S::lock,
-        S::read_old, S::reserve, S::write_in_place, S::cut, S::sync_in_place, S::close_in_place}},
+       {S::make_temp, S::lock_temp, S::set_mode, S::write, S::sync, S::close, S::rename, S::open_in_place,
+        S::lock, S::read_old, S::reserve, S::write_in_place, S::cut, S::sync_in_place, S::close_in_place}},
       {"in place: a second hard link, the old content longer",
        kLongOld,
        false,
@@ -136,8 +143,8 @@ std::vector<Scenario> scenarios() {
        false,
        S::set_owner,
        EPERM,
-       {S::make_temp, S::set_owner, S::open_in_place, S::lock, S::read_old, S::reserve, S::write_in_place,
-        S::cut, S::sync_in_place, S::close_in_place}},
+       {S::make_temp, S::lock_temp, S::set_owner, S::open_in_place, S::lock, S::read_old, S::reserve,
+        S::write_in_place, S::cut, S::sync_in_place, S::close_in_place}},
   };
 }
 
@@ -206,6 +213,29 @@ class SaveFaults : public ::testing::Test {
     hof_save();
     core::set_save_fault({});
     host.on_poll = nullptr;
+  }
+
+  // This copy's save of the new table, `meanwhile` run once just before its
+  // step number `k`, which is `held`; `fail` may fail its steps. The steps
+  // it took.
+  std::vector<std::string> save_held_at(HeadlessHost& host, size_t k, SaveStep held,
+                                        const std::function<void()>& meanwhile,
+                                        const core::SaveFault& fail = {}) {
+    start_headless(host);
+    reset_world();
+    set_table_in_memory(kNewTable);
+    std::vector<std::string> taken;
+    core::set_save_fault([&](SaveStep step) {
+      if (taken.size() == k) {
+        EXPECT_EQ(core::save_step_name(step), core::save_step_name(held));
+        meanwhile();
+      }
+      taken.push_back(core::save_step_name(step));
+      return fail ? fail(step) : 0;
+    });
+    hof_save();
+    core::set_save_fault({});
+    return taken;
   }
 
   // The file is the old hall of fame or the new one, byte for byte.
@@ -359,6 +389,47 @@ std::string boxes_of(const HeadlessHost& host) {
   return out;
 }
 
+// What another copy of the game did in its save: the steps it took and its
+// boxes.
+struct CopySave {
+  int exit_code = -1;
+  std::vector<std::string> steps;
+  std::string boxes;
+  size_t count(SaveStep step) const {
+    return static_cast<size_t>(std::count(steps.begin(), steps.end(), core::save_step_name(step)));
+  }
+};
+
+// The body of another copy of the game in a forked child: its save of
+// `table`, told back for another_copys_save(). `fault` may fail its steps.
+std::string copy_saves(const std::vector<double>& table, const core::SaveFault& fault = {}) {
+  HeadlessHost host;
+  start_headless(host);
+  reset_world();
+  set_table_in_memory(table);
+  std::string steps;
+  core::set_save_fault([&](SaveStep step) {
+    steps += std::string(core::save_step_name(step)) + " ";
+    return fault ? fault(step) : 0;
+  });
+  hof_save();
+  return steps + "\n" + boxes_of(host);
+}
+CopySave another_copys_save(const ChildEnd& end) {
+  CopySave save;
+  save.exit_code = end.exit_code;
+  const size_t line_end = std::min(end.out.find('\n'), end.out.size());
+  std::istringstream steps(end.out.substr(0, line_end));
+  for (std::string step; steps >> step;) save.steps.push_back(step);
+  save.boxes = end.out.substr(std::min(line_end + 1, end.out.size()));
+  return save;
+}
+
+ino_t inode_of(const fs::path& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
 // A save in place (the file has a second name) that fails part way puts
 // back the bytes the file held just before it, under both names, and shows
 // the box of the failure at the save's close. Old bytes that cannot be read
@@ -474,7 +545,8 @@ TEST_F(SaveFaults, AFileTakenAwayOrReplacedBeforeTheOpenInPlace) {
   const std::vector<Case> cases = {
       {"removed",
        false,
-       {S::open_in_place, S::make_temp, S::set_mode, S::write, S::sync, S::close, S::rename, S::sync_folder},
+       {S::open_in_place, S::make_temp, S::lock_temp, S::set_mode, S::write, S::sync, S::close, S::rename,
+        S::sync_folder},
        ""},
       {"a FIFO put in its place",
        true,
@@ -527,8 +599,7 @@ TEST_F(SaveFaults, AFileTakenAwayOrReplacedBeforeTheOpenInPlace) {
 // what stood before its own save (the second's table, when that came
 // first) and shows its box: the second's table stands.
 TEST_F(SaveFaults, ASecondCopysSaveInPlaceWaitsForTheFirst) {
-  const std::vector<double> longer = {2000000, 1900000, 1800000, 1700000, 1600000,
-                                      1500000, 1400000, 1300000, 1200000, 1100000};
+  const std::vector<double>& longer = kLongerTable;
   ASSERT_GT(written_form(longer).size(), written_form(kNewTable).size());
   const Scenario& sc = kTwoNames;
   const std::vector<SaveStep>& steps = kInPlaceSteps;
@@ -596,6 +667,130 @@ TEST_F(SaveFaults, ASecondCopysSaveInPlaceWaitsForTheFirst) {
   }
 }
 
+// Two copies of the game replace one score.txt. While the first copy's save
+// is held at each of its steps, the second saves a longer table from start
+// to end. Neither takes the other's temporary file: the second's sweep of
+// leftovers passes over the file that the first holds locked, so each
+// renames its own file into place, and the one that renamed last stands.
+// The first is held once where it has made its file but not yet locked it:
+// the second's sweep takes it, and the first makes another.
+TEST_F(SaveFaults, TwoCopiesReplacingOneFileEachReplacesIt) {
+  Scenario sc = kOneName;
+  sc.leftover = true;
+  struct Case {
+    SaveStep held;
+    bool second_locks;    // the second's sweep finds a temporary file to try
+    bool second_removes;  // and removes it: the leftover, or the first's file not yet locked
+  };
+  const std::vector<Case> cases = {
+      {S::lock_leftover, true, true}, {S::remove_leftover, true, false}, {S::make_temp, false, false},
+      {S::lock_temp, true, true},     {S::set_mode, true, false},        {S::write, true, false},
+      {S::sync, true, false},         {S::close, true, false},           {S::rename, true, false},
+      {S::sync_folder, false, false},
+  };
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const Case& c = cases[k];
+    const std::string when = std::string("the first held at ") + core::save_step_name(c.held);
+    prepare(sc);
+    HeadlessHost host;
+    CopySave second;
+    ino_t seconds_file = 0;
+    const std::vector<std::string> taken = save_held_at(host, k, c.held, [&] {
+      second = another_copys_save(in_child([] { return copy_saves(kLongerTable); }));
+      seconds_file = inode_of(file());
+    });
+    EXPECT_EQ(second.exit_code, 0) << when;
+    EXPECT_EQ(second.boxes, "") << when << ": the second copy's boxes";
+    EXPECT_EQ(boxes_of(host), "") << when << ": the first copy's boxes";
+    EXPECT_EQ(second.count(S::lock_leftover), c.second_locks ? 1u : 0u) << when;
+    EXPECT_EQ(second.count(S::remove_leftover), c.second_removes ? 1u : 0u) << when;
+    // Both replaced the file: neither wrote in place.
+    EXPECT_EQ(second.count(S::rename), 1u) << when;
+    EXPECT_EQ(second.count(S::open_in_place), 0u) << when;
+    const CopySave first{0, taken, ""};
+    EXPECT_EQ(first.count(S::rename), 1u) << when;
+    EXPECT_EQ(first.count(S::open_in_place), 0u) << when;
+    EXPECT_EQ(first.count(S::make_temp), c.held == S::lock_temp ? 2u : 1u) << when;
+    const bool first_renamed_last = c.held != S::sync_folder;
+    EXPECT_EQ(read_file(file()), written_form(first_renamed_last ? kNewTable : kLongerTable)) << when;
+    if (first_renamed_last) {
+      EXPECT_NE(inode_of(file()), seconds_file) << when << ": the first copy's own file";
+    }
+    EXPECT_TRUE(temp_files(folder_.data()).empty()) << when;
+  }
+}
+
+// The same two copies started together, 0 to 2 ms apart, round after round:
+// each replaces the file, neither shows a box, one of the two tables stands
+// whole, and nothing is left beside it.
+TEST_F(SaveFaults, TwoCopiesReplacingAtTheSameMomentEachReplacesIt) {
+  const Scenario& sc = kOneName;
+  for (int round = 0; round < 100; ++round) {
+    const std::string when = "round " + std::to_string(round);
+    prepare(sc);
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    const auto copy = [&](const std::vector<double>& table, std::chrono::microseconds after) {
+      return [&go, &table, after] {
+        ::close(go[1]);
+        char c;
+        if (::read(go[0], &c, 1) != 0) return std::string("never started");
+        std::this_thread::sleep_for(after);
+        return copy_saves(table);
+      };
+    };
+    Child one(copy(kNewTable, std::chrono::microseconds(0)));
+    Child two(copy(kLongerTable, std::chrono::microseconds(20 * round)));
+    ::close(go[0]);
+    ::close(go[1]);  // both go
+    const CopySave saves[] = {another_copys_save(one.end()), another_copys_save(two.end())};
+    for (const CopySave& save : saves) {
+      EXPECT_EQ(save.exit_code, 0) << when;
+      EXPECT_EQ(save.boxes, "") << when;
+      EXPECT_EQ(save.count(S::rename), 1u) << when;
+      EXPECT_EQ(save.count(S::open_in_place), 0u) << when;
+    }
+    const std::string after = read_file(file());
+    EXPECT_TRUE(after == written_form(kNewTable) || after == written_form(kLongerTable))
+        << when << ": " << after;
+    EXPECT_TRUE(temp_files(folder_.data()).empty()) << when;
+  }
+}
+
+// One copy replaces the file while the other, which cannot (here no
+// temporary file can be made beside it), writes over it in place, held at
+// each of its steps. Where the copy in place opens the file after the
+// rename, it writes over the new file: its table stands. Where it opened
+// the file before, it writes over the old one, which the rename has taken
+// from the name: the replacing copy's table stands, though the other ended
+// later.
+TEST_F(SaveFaults, OneCopyReplacesTheFileWhileTheOtherWritesInPlace) {
+  const Scenario& sc = kOneName;
+  const std::vector<SaveStep> steps = {S::make_temp, S::open_in_place, S::lock,
+                                       S::read_old,  S::reserve,       S::write_in_place,
+                                       S::cut,       S::sync_in_place, S::close_in_place};
+  for (size_t k = 0; k < steps.size(); ++k) {
+    const std::string when = std::string("the copy in place held at ") + core::save_step_name(steps[k]);
+    const bool opened_after_the_rename = k <= index_of(steps, S::open_in_place);
+    prepare(sc);
+    HeadlessHost host;
+    CopySave replacing;
+    const std::vector<std::string> taken = save_held_at(
+        host, k, steps[k],
+        [&] { replacing = another_copys_save(in_child([] { return copy_saves(kLongerTable); })); },
+        [](SaveStep step) { return step == S::make_temp ? EACCES : 0; });
+    EXPECT_EQ(taken, names_of(steps)) << when;
+    EXPECT_EQ(boxes_of(host), "") << when << ": the copy in place";
+    EXPECT_EQ(replacing.exit_code, 0) << when;
+    EXPECT_EQ(replacing.boxes, "") << when << ": the replacing copy";
+    EXPECT_EQ(replacing.count(S::rename), 1u) << when;
+    EXPECT_EQ(replacing.count(S::open_in_place), 0u) << when;
+    EXPECT_EQ(read_file(file()), written_form(opened_after_the_rename ? kNewTable : kLongerTable)) << when;
+    EXPECT_EQ(fs::hard_link_count(file()), 1u) << when;
+    EXPECT_TRUE(temp_files(folder_.data()).empty()) << when;
+  }
+}
+
 // The read at the start waits for a save in place that another copy of the
 // game is making: it reads the new table, not what the save has written so
 // far.
@@ -627,42 +822,69 @@ TEST_F(SaveFaults, TheReadAtTheStartWaitsForASaveInPlace) {
 // A lock that another program holds longer than the bound holds neither the
 // game nor a stop: the save in place, and the read at the start, wait for
 // it about a second and then go on without it. A stop that comes while the
-// save waits comes after the save.
+// save waits comes after the save. A try that a signal breaks (EINTR) is a
+// try like any other, within the same second.
 TEST_F(SaveFaults, PastTheBoundTheSaveAndTheReadGoOnWithoutTheLock) {
   using Clock = std::chrono::steady_clock;
   const std::string new_file = written_form(kNewTable);
   const Scenario& sc = kTwoNames;
-  prepare(sc);
-  const int other = ::open(file().c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(other, 0);
-  ASSERT_EQ(::flock(other, LOCK_SH), 0);  // as a reader that never ends
+  for (const bool broken : {false, true}) {
+    const char* how = broken ? "every try broken by a signal" : "another program's lock";
+    SCOPED_TRACE(how);
+    prepare(sc);
+    const int other = ::open(file().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    if (!broken) {
+      ASSERT_EQ(::flock(other, LOCK_SH), 0);  // as a reader that never ends
+    }
+    int tries = 0;
+    const auto lock_fault = [&](SaveStep step) {
+      if (step != S::lock && step != S::read_lock) return 0;
+      ++tries;
+      return broken ? EINTR : 0;
+    };
 
-  HeadlessHost host;
-  Clock::time_point start;
-  save(host, sc, [&](size_t step) {
-    if (step == 0) start = Clock::now();
-    if (step == index_of(kInPlaceSteps, S::lock)) host.request_stop();
-  });
-  const auto saved = Clock::now() - start;
-  EXPECT_GE(saved, core::kLockWait);
-  EXPECT_EQ(boxes_of(host), "");
-  EXPECT_EQ(read_file(file()), new_file);
-  EXPECT_EQ(read_file(other_name()), new_file);
-  EXPECT_THROW(statement(), GameStop);
+    HeadlessHost host;
+    Clock::time_point start;
+    Scenario saving = sc;
+    if (broken) {
+      saving.fails = S::lock;
+      saving.error = EINTR;
+    }
+    save(host, saving, [&](size_t step) {
+      if (step == 0) start = Clock::now();
+      if (step == index_of(kInPlaceSteps, S::lock)) host.request_stop();
+    });
+    const auto saved = Clock::now() - start;
+    EXPECT_GE(saved, core::kLockWait);
+    EXPECT_EQ(boxes_of(host), "");
+    EXPECT_EQ(read_file(file()), new_file);
+    EXPECT_EQ(read_file(other_name()), new_file);
+    EXPECT_THROW(statement(), GameStop);
 
-  ASSERT_EQ(::flock(other, LOCK_UN), 0);
-  ASSERT_EQ(::flock(other, LOCK_EX), 0);  // as a save that never ends
-  HeadlessHost reader;
-  start_headless(reader);
-  reset_world();
-  const auto read_from = Clock::now();
-  run_section(Section::hof_load);
-  EXPECT_GE(Clock::now() - read_from, core::kLockWait);
-  EXPECT_EQ(table_in_memory(), kNewTable);
-  EXPECT_EQ(boxes_of(reader), "");
-  ::close(other);
-  RecordProperty("save_ms",
-                 static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(saved).count()));
+    if (!broken) {
+      ASSERT_EQ(::flock(other, LOCK_UN), 0);
+      ASSERT_EQ(::flock(other, LOCK_EX), 0);  // as a save that never ends
+    }
+    tries = 0;
+    core::set_save_fault(lock_fault);
+    HeadlessHost reader;
+    start_headless(reader);
+    reset_world();
+    const auto read_from = Clock::now();
+    run_section(Section::hof_load);
+    core::set_save_fault({});
+    EXPECT_GE(Clock::now() - read_from, core::kLockWait);
+    // Tries a few milliseconds apart, not a spin.
+    EXPECT_GE(tries, 2);
+    EXPECT_LT(tries, 1000);
+    EXPECT_EQ(table_in_memory(), kNewTable);
+    EXPECT_EQ(boxes_of(reader), "");
+    ::close(other);
+    if (!broken)
+      RecordProperty("save_ms",
+                     static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(saved).count()));
+  }
 }
 
 }  // namespace

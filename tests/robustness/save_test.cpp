@@ -338,6 +338,29 @@ std::vector<Case> cases() {
        },
        true},
 
+      {"leftovers of a killed save, one that the player cannot open (so cannot lock)",
+       [](const fs::path& data, Standing& setup) {
+         if (!is_root()) setup.skip = "needs root to play as another user";
+         fs::permissions(data.parent_path(), fs::perms(0755));
+         ASSERT_EQ(::chown(data.c_str(), kPlayer, kOtherGroup), 0);
+         ASSERT_EQ(::chown((data / "score.txt").c_str(), kPlayer, kOtherGroup), 0);
+         for (const char* name : {".score.txt.valkore-save-Open01", ".score.txt.valkore-save-Shut01"}) {
+           write_file(data / name, " 1 \r\n");
+           ASSERT_EQ(::chown((data / name).c_str(), kPlayer, kOtherGroup), 0);
+         }
+         fs::permissions(data / ".score.txt.valkore-save-Shut01", fs::perms::none);
+       },
+       {},
+       {},
+       Case::After::new_table,
+       "score.txt",
+       kPlayer,
+       kOtherGroup,
+       [](const fs::path& data) {
+         EXPECT_EQ(temp_files(data), (std::vector<std::string>{".score.txt.valkore-save-Shut01"}));
+       },
+       true},
+
       {"the player's own files beside it: a backup, a copying tool's temporary file",
        [](const fs::path& data, Standing&) {
          write_file(data / ".score.txt.backup", " 7 \r\n");
