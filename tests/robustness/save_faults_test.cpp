@@ -673,30 +673,39 @@ TEST_F(SaveFaults, ASecondCopysSaveInPlaceWaitsForTheFirst) {
 // leftovers passes over the file that the first holds locked, so each
 // renames its own file into place, and the one that renamed last stands.
 // The first is held once where it has made its file but not yet locked it:
-// the second's sweep takes it, and the first makes another.
+// the second's sweep takes it, and the first makes another. Where the
+// second's sweep finds no locks (a file system without them), it takes the
+// first's file, and the first, its rename failing, writes in place.
 TEST_F(SaveFaults, TwoCopiesReplacingOneFileEachReplacesIt) {
   Scenario sc = kOneName;
   sc.leftover = true;
+  const std::vector<SaveStep> steps = {S::lock_leftover, S::remove_leftover, S::make_temp, S::lock_temp,
+                                       S::set_mode,      S::write,           S::sync,      S::close,
+                                       S::rename,        S::sync_folder};
   struct Case {
     SaveStep held;
     bool second_locks;    // the second's sweep finds a temporary file to try
     bool second_removes;  // and removes it: the leftover, or the first's file not yet locked
+    bool no_locks = false;
   };
   const std::vector<Case> cases = {
       {S::lock_leftover, true, true}, {S::remove_leftover, true, false}, {S::make_temp, false, false},
       {S::lock_temp, true, true},     {S::set_mode, true, false},        {S::write, true, false},
       {S::sync, true, false},         {S::close, true, false},           {S::rename, true, false},
-      {S::sync_folder, false, false},
+      {S::sync_folder, false, false}, {S::set_mode, true, true, true},
   };
-  for (size_t k = 0; k < cases.size(); ++k) {
-    const Case& c = cases[k];
-    const std::string when = std::string("the first held at ") + core::save_step_name(c.held);
+  for (const Case& c : cases) {
+    const std::string when =
+        std::string("the first held at ") + core::save_step_name(c.held) + (c.no_locks ? ", no locks" : "");
     prepare(sc);
     HeadlessHost host;
     CopySave second;
     ino_t seconds_file = 0;
-    const std::vector<std::string> taken = save_held_at(host, k, c.held, [&] {
-      second = another_copys_save(in_child([] { return copy_saves(kLongerTable); }));
+    const auto sweep_fault = [no_locks = c.no_locks](SaveStep step) {
+      return no_locks && step == S::lock_leftover ? ENOLCK : 0;
+    };
+    const std::vector<std::string> taken = save_held_at(host, index_of(steps, c.held), c.held, [&] {
+      second = another_copys_save(in_child([&] { return copy_saves(kLongerTable, sweep_fault); }));
       seconds_file = inode_of(file());
     });
     EXPECT_EQ(second.exit_code, 0) << when;
@@ -704,16 +713,19 @@ TEST_F(SaveFaults, TwoCopiesReplacingOneFileEachReplacesIt) {
     EXPECT_EQ(boxes_of(host), "") << when << ": the first copy's boxes";
     EXPECT_EQ(second.count(S::lock_leftover), c.second_locks ? 1u : 0u) << when;
     EXPECT_EQ(second.count(S::remove_leftover), c.second_removes ? 1u : 0u) << when;
-    // Both replaced the file: neither wrote in place.
+    // Both replaced the file: neither wrote in place, but for the first
+    // where its file was taken.
     EXPECT_EQ(second.count(S::rename), 1u) << when;
     EXPECT_EQ(second.count(S::open_in_place), 0u) << when;
     const CopySave first{0, taken, ""};
     EXPECT_EQ(first.count(S::rename), 1u) << when;
-    EXPECT_EQ(first.count(S::open_in_place), 0u) << when;
+    EXPECT_EQ(first.count(S::open_in_place), c.no_locks ? 1u : 0u) << when;
     EXPECT_EQ(first.count(S::make_temp), c.held == S::lock_temp ? 2u : 1u) << when;
-    const bool first_renamed_last = c.held != S::sync_folder;
-    EXPECT_EQ(read_file(file()), written_form(first_renamed_last ? kNewTable : kLongerTable)) << when;
-    if (first_renamed_last) {
+    const bool first_last = c.held != S::sync_folder;
+    EXPECT_EQ(read_file(file()), written_form(first_last ? kNewTable : kLongerTable)) << when;
+    if (first_last && c.no_locks) {
+      EXPECT_EQ(inode_of(file()), seconds_file) << when << ": the second copy's file, written over";
+    } else if (first_last) {
       EXPECT_NE(inode_of(file()), seconds_file) << when << ": the first copy's own file";
     }
     EXPECT_TRUE(temp_files(folder_.data()).empty()) << when;
