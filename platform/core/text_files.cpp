@@ -306,17 +306,20 @@ constexpr int kGone = -2;
 // A new temporary file beside `target`, its name in `temp`, locked until
 // the returned descriptor and `held` (another descriptor of it) are both
 // closed: another copy's sweep of leftovers passes over it. A sweep that
-// took the file between its creation and the lock removes it: another is
-// made. -1 where none can be made.
+// took the file between its making and the lock removes it: another is
+// made, without waiting. (On a file system without locks it goes on
+// unlocked.) -1 where none can be made.
 int make_temp(const std::string& target, std::string& temp, int& held) {
   for (int tries = 0; tries < 8; ++tries) {
     temp = temp_template(folder_of(target), name_of(target));
     const int fd = faulted(SaveStep::make_temp) ? -1 : ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return -1;
-    take_lock(fd, LOCK_EX, SaveStep::lock_temp);
+    const bool locked = !faulted(SaveStep::lock_temp) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     struct stat made, named;
-    const bool swept = ::fstat(fd, &made) == 0 &&
-                       (made.st_nlink == 0 || ::lstat(temp.c_str(), &named) != 0 || !same_file(made, named));
+    const bool swept =
+        (!locked && errno == EWOULDBLOCK) ||
+        (::fstat(fd, &made) == 0 &&
+         (made.st_nlink == 0 || ::lstat(temp.c_str(), &named) != 0 || !same_file(made, named)));
     if (swept) {
       ::close(fd);  // the name is no longer ours
       continue;

@@ -14,7 +14,7 @@ enum class SaveStep {
   lock_leftover,    // flock, exclusive, at once: a temporary file that a running save holds stays
   remove_leftover,  // unlink a temporary file an earlier save left behind
   make_temp,        // mkstemp beside the target
-  lock_temp,        // flock, exclusive, held until the rename: each try while a sweep holds it
+  lock_temp,        // flock, exclusive, at once, held until the rename
   set_owner,        // fchown to the old file's owner and group
   set_mode,         // fchmod to the old file's mode
   write,

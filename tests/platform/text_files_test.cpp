@@ -443,5 +443,33 @@ TEST_F(TextFiles, TheSweepRemovesOnlyALeftoverThatNoSaveHolds) {
   }
 }
 
+// A save's own temporary file that another copy's sweep has locked first,
+// to remove it, is left to that sweep: the save makes another at once and
+// replaces the file with it.
+TEST_F(TextFiles, ATemporaryFileThatASweepHoldsIsLeftToItAndAnotherMade) {
+  using S = core::SaveStep;
+  put("score.txt", " 1 \r\n");
+  int sweep = -1, made = 0;
+  core::set_save_fault([&](S step) {
+    if (step == S::make_temp) ++made;
+    if (step == S::lock_temp && sweep < 0) {
+      for (const std::string& name : entries())
+        if (name != "score.txt") sweep = ::open(path(name).c_str(), O_RDONLY | O_CLOEXEC);
+      EXPECT_GE(sweep, 0);
+      EXPECT_EQ(::flock(sweep, LOCK_EX | LOCK_NB), 0);
+    }
+    return 0;
+  });
+  open_file(path("score.txt"), FileMode::write, 1);
+  write_text_to_file(1, 30);
+  close_file(1);
+  core::set_save_fault({});
+  EXPECT_TRUE(host_.boxes().empty());
+  EXPECT_EQ(made, 2);
+  EXPECT_EQ(get("score.txt"), " 30 \r\n");
+  EXPECT_EQ(entries().size(), 2u);  // the sweep's to remove
+  ::close(sweep);
+}
+
 }  // namespace
 }  // namespace valkore
