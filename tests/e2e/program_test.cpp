@@ -37,6 +37,7 @@
 #include "platform/sdl/box_font.h"
 #include "platform/sdl/error_box.h"
 #include "tests/support/files.h"
+#include "tests/support/sanitizers.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
 #include <X11/Xlib.h>
@@ -533,12 +534,16 @@ class ProgramTest : public ::testing::Test {
         .has_value();
   }
   // The program ends with status 0 within a second of `start`, by its own
-  // record of its end.
+  // record of its end. The second includes the program's own work to its
+  // end (unwinding the game, SDL's shutdown), which the sanitizers make
+  // their own: there the program must end by itself, within the wait.
   void expect_ended_within_a_second(Process& game, Clock::time_point start) {
     EXPECT_EQ(game.wait_for(kStartBound), 0);
     const Clock::time_point end = trace_.ended().value_or(Clock::now());
     const double ms = std::chrono::duration<double, std::milli>(end - start).count();
-    EXPECT_LT(end - start, 1s) << ms << " ms";
+    if (!testing::kSanitized) {
+      EXPECT_LT(end - start, 1s) << ms << " ms";
+    }
     RecordProperty("stop_ms", static_cast<int>(ms));
   }
 

@@ -8,11 +8,11 @@
 // byte with its owner and mode.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -95,7 +95,31 @@ void fill_space(const fs::path& folder) {
   ::close(fd);
 }
 
+// A field of /proc/self/status in kilobytes: VmRSS, resident memory now,
+// or VmHWM, its peak since the process started or the peak was restarted.
+long status_kb(const std::string& field) {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with(field + ":")) return std::stol(line.substr(field.size() + 1));
+  }
+  return -1;
+}
+
+// The peak of resident memory starts again from what is resident now; false
+// when it cannot.
+bool restart_peak_memory() {
+  std::ofstream out("/proc/self/clear_refs");
+  out << "5";
+  out.close();
+  return !out.fail();
+}
+
 std::vector<Case> cases() {
+  // What the game held at most beyond what the process held before it, for
+  // a case that reads a file too large to read whole: the process's own
+  // figure, which neither a neighbour nor a test run before it in the same
+  // process changes.
+  const auto resident_before = std::make_shared<long>(0);
   return {
       {"a FIFO",
        [](const fs::path& data, Standing&) {
@@ -117,10 +141,12 @@ std::vector<Case> cases() {
        }},
 
       {"a 50 GB sparse file",
-       [](const fs::path& data, Standing& setup) {
+       [resident_before](const fs::path& data, Standing& setup) {
          fs::resize_file(data / "score.txt", 0);
          if (::truncate((data / "score.txt").c_str(), 50LL << 30) != 0)
            setup.skip = "no room for the sparse file";
+         EXPECT_TRUE(restart_peak_memory());
+         *resident_before = status_kb("VmRSS");
        },
        // Its first 4 MB are zero bytes: a field that the bound cuts, then the end.
        repeated({}, kErrPastEnd, 10),
@@ -129,10 +155,9 @@ std::vector<Case> cases() {
        "score.txt",
        0,
        0,
-       [](const fs::path&) {
-         struct rusage usage;
-         ::getrusage(RUSAGE_SELF, &usage);
-         EXPECT_LT(usage.ru_maxrss, 200 * 1024) << "kilobytes";
+       [resident_before](const fs::path&) {
+         ASSERT_GT(*resident_before, 0);
+         EXPECT_LT(status_kb("VmHWM") - *resident_before, 200 * 1024) << "kilobytes";
        }},
 
       {"a folder the player cannot write, a score.txt they can",

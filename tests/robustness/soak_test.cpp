@@ -20,24 +20,10 @@
 #include "game/state/state.h"
 #include "platform/headless/headless_host.h"
 #include "tests/robustness/robustness_support.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define VALKORE_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VALKORE_SANITIZED 1
-#endif
-#endif
+#include "tests/support/sanitizers.h"
 
 namespace valkore::testing {
 namespace {
-
-constexpr bool kSanitized =
-#ifdef VALKORE_SANITIZED
-    true;
-#else
-    false;
-#endif
 
 long soak_frames() {
   if (const char* env = std::getenv("VALKORE_SOAK_FRAMES")) return std::strtol(env, nullptr, 10);

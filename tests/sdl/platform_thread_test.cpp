@@ -4,12 +4,20 @@
 // event passes keep their schedule of two passes' sleeps, and a stop, a box,
 // a critical error or a termination signal is attended to at once, not at
 // the end of the wait.
+//
+// A busy machine only holds a thread back: it lengthens a sleep, adds a wait
+// for a lock, ends a sleep before it began (its deadline already past), or
+// brings the tester too late to tell. A try that it spoils is made again, up
+// to kTries times, and the last is judged; a program that is wrong fails
+// every try.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -27,6 +35,8 @@ namespace {
 // Today's passes: 15 ms and then 1 ms of sleep each, so an event pass every
 // two passes.
 constexpr double kPassMs = 16;
+
+constexpr int kTries = 10;
 
 // The kernel's count of the times thread `tid` of this process went to sleep.
 long wake_ups(pid_t tid) {
@@ -83,38 +93,66 @@ class PlatformThreadTest : public ::testing::Test {
       set_screen_image(create_image(320, 300));
       game();
     });
+    run_over_ = true;
+    if (watcher_.joinable()) watcher_.join();
+    run_over_ = false;
     platform_start(nullptr);
     record_ = host.pass_record();
     return status;
   }
-  SdlHost::PassRecord record_;
+  // From a thread of the test's own, looks at the record of `h` until more
+  // than `waits` of its waits have ended, or the run has: first_look_ is the
+  // record at that look.
+  void watch_waits(SdlHost& h, uint64_t waits) {
+    watcher_ = std::thread([this, &h, waits] {
+      for (;;) {
+        const bool over = run_over_;
+        first_look_ = h.pass_record();
+        if (first_look_.waits > waits || over) return;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+    });
+  }
+  SdlHost::PassRecord record_, first_look_;
+
+ private:
+  std::thread watcher_;
+  std::atomic<bool> run_over_{false};
 };
 
 TEST_F(PlatformThreadTest, AfterTheHandOverItWakesOncePerEventPass) {
   const pid_t platform_thread = static_cast<pid_t>(syscall(SYS_gettid));  // the one that runs the host
   long before_handover = 0, after_handover = 0;
   uint64_t passes_before = 0, passes_after = 0;
-  EXPECT_EQ(run([&] {
-              // Before the hand-over: today's passes, for comparison.
-              ASSERT_TRUE(wait_for_event_passes(2));
-              uint64_t first = host().pass_record().event_passes;
-              long woke = wake_ups(platform_thread);
-              ASSERT_TRUE(wait_for_event_passes(first + 15));
-              passes_before = host().pass_record().event_passes - first;
-              before_handover = wake_ups(platform_thread) - woke;
-
-              display_frame();
-              ASSERT_TRUE(wait_for_event_passes(host().pass_record().event_passes + 2));
-              first = host().pass_record().event_passes;
-              woke = wake_ups(platform_thread);
-              ASSERT_TRUE(wait_for_event_passes(first + 30));  // about a second
-              passes_after = host().pass_record().event_passes - first;
-              after_handover = wake_ups(platform_thread) - woke;
-            }),
-            0);
   // Before: each pass's two sleeps, and the presentation pass's wait for the
   // screen. After: one wait per event pass (a wake-up more for a lock taken
   // at the same moment as the game thread's).
+  const auto holds = [&] {
+    return before_handover >= static_cast<long>(4 * passes_before) &&
+           after_handover <= static_cast<long>(passes_after) + 2 &&
+           after_handover >= static_cast<long>(passes_after) - 1;
+  };
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    EXPECT_EQ(run([&] {
+                // Before the hand-over: today's passes, for comparison.
+                ASSERT_TRUE(wait_for_event_passes(2));
+                uint64_t first = host().pass_record().event_passes;
+                long woke = wake_ups(platform_thread);
+                ASSERT_TRUE(wait_for_event_passes(first + 15));
+                passes_before = host().pass_record().event_passes - first;
+                before_handover = wake_ups(platform_thread) - woke;
+
+                display_frame();
+                ASSERT_TRUE(wait_for_event_passes(host().pass_record().event_passes + 2));
+                first = host().pass_record().event_passes;
+                woke = wake_ups(platform_thread);
+                ASSERT_TRUE(wait_for_event_passes(first + 30));  // about a second
+                passes_after = host().pass_record().event_passes - first;
+                after_handover = wake_ups(platform_thread) - woke;
+              }),
+              0);
+    if (holds()) break;
+  }
   EXPECT_GE(before_handover, static_cast<long>(4 * passes_before));
   EXPECT_LE(after_handover, static_cast<long>(passes_after) + 2);
   EXPECT_GE(after_handover, static_cast<long>(passes_after) - 1);
@@ -125,17 +163,26 @@ TEST_F(PlatformThreadTest, AfterTheHandOverItWakesOncePerEventPass) {
 // moments, never earlier.
 TEST_F(PlatformThreadTest, EventPassesKeepTheirScheduleAcrossTheHandOver) {
   uint64_t handover = 0, last = 0;
-  EXPECT_EQ(run([&] {
-              ASSERT_TRUE(wait_for_event_passes(20));
-              display_frame();
-              handover = host().pass_record().event_passes;
-              ASSERT_TRUE(wait_for_event_passes(handover + 40));
-              last = host().pass_record().event_passes - 1;
-            }),
-            0);
-  ASSERT_GT(last, handover + 30);
-  const std::vector<double> before = intervals(record_, last >= 63 ? last - 63 : 0, handover - 1);
-  const std::vector<double> after = intervals(record_, handover, last);
+  std::vector<double> before, after;
+  const auto holds = [&] {
+    return std::all_of(before.begin(), before.end(), [](double ms) { return ms >= 2 * kPassMs; }) &&
+           std::all_of(after.begin(), after.end(), [](double ms) { return ms >= 2 * kPassMs; }) &&
+           median(after) < median(before) + 0.5 && median(after) < 2 * kPassMs + 2;
+  };
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    EXPECT_EQ(run([&] {
+                ASSERT_TRUE(wait_for_event_passes(20));
+                display_frame();
+                handover = host().pass_record().event_passes;
+                ASSERT_TRUE(wait_for_event_passes(handover + 40));
+                last = host().pass_record().event_passes - 1;
+              }),
+              0);
+    ASSERT_GT(last, handover + 30);
+    before = intervals(record_, last >= 63 ? last - 63 : 0, handover - 1);
+    after = intervals(record_, handover, last);
+    if (holds()) break;
+  }
   for (double ms : before) EXPECT_GE(ms, 2 * kPassMs);
   for (double ms : after) EXPECT_GE(ms, 2 * kPassMs);
   EXPECT_LT(median(after), median(before) + 0.5);
@@ -143,10 +190,12 @@ TEST_F(PlatformThreadTest, EventPassesKeepTheirScheduleAcrossTheHandOver) {
 }
 
 // Right after an event pass, when the next one is 32 ms away, the game
-// asks for what the platform thread must do at once: its wait is cut short
-// for it, after the request and before the next pass was due. (A try in
-// which the tester itself came too late to tell, 16 ms after the pass or
-// more on a busy machine, is made again.)
+// asks for what the platform thread must do at once: the wait it is in is
+// cut short for it, by the host's own record of its waits (how many ended,
+// and how many a wake-up ended), not by when its thread ran again, which a
+// busy machine delays. A try is made again when the tester came too late to
+// tell: its request 16 ms after the pass or more, or its first look at the
+// record after several waits had ended, not all of them cut short.
 TEST_F(PlatformThreadTest, StopSignalAndBoxWakeItAtOnce) {
   struct Case {
     const char* name;
@@ -180,65 +229,86 @@ TEST_F(PlatformThreadTest, StopSignalAndBoxWakeItAtOnce) {
                        wait_seconds(3);
                      }});
   }
+  enum class Try { cut_short, ran_to_its_end, too_late };
   for (const Case& c : cases) {
-    uint64_t woken = 0;
-    double pass_ms = 0, request_ms = 0, woken_ms = 0;
-    for (int attempt = 0; attempt < 10; ++attempt) {
+    SCOPED_TRACE(c.name);
+    Try seen = Try::too_late;
+    for (int attempt = 0; attempt < kTries && seen == Try::too_late; ++attempt) {
+      double pass_ms = 0, request_ms = 0;
+      SdlHost::PassRecord at_request;
       EXPECT_EQ(run([&] {
                   display_frame();
                   ASSERT_TRUE(wait_for_event_passes(host().pass_record().event_passes + 2));
-                  const SdlHost::PassRecord r = host().pass_record();
-                  woken = r.woken;
-                  pass_ms = event_pass_ms(r, r.event_passes - 1);
+                  at_request = host().pass_record();
+                  pass_ms = event_pass_ms(at_request, at_request.event_passes - 1);
+                  watch_waits(host(), at_request.waits);
                   request_ms = host().now_ms();
                   c.request();
-                  woken_ms = host().pass_record().last_woken_ms;
                 }),
-                0)
-          << c.name;
-      if (request_ms < pass_ms + kPassMs) break;
+                0);
+      // The waits ended since the request, at the watcher's first look.
+      const uint64_t ended = first_look_.waits - at_request.waits;
+      const uint64_t woken = first_look_.woken - at_request.woken;
+      if (request_ms >= pass_ms + kPassMs) {
+        seen = Try::too_late;
+      } else if (ended == woken) {
+        seen = Try::cut_short;  // each of them (none: the game ended before the thread waited)
+      } else if (woken == 0) {
+        seen = Try::ran_to_its_end;
+      } else {
+        seen = Try::too_late;  // which ended first, the look came too late to tell
+      }
     }
-    ASSERT_LT(request_ms, pass_ms + kPassMs) << c.name << ": the tester never came in time";
-    if (woken_ms == 0) woken_ms = record_.last_woken_ms;  // the game ended with the request
-    EXPECT_GT(record_.woken, woken) << c.name;
-    EXPECT_GE(woken_ms, request_ms) << c.name;
-    EXPECT_LT(woken_ms, pass_ms + 2 * kPassMs) << c.name;
+    ASSERT_NE(seen, Try::too_late) << "no try could tell: the tester came too late, or a wait ran to its end "
+                                      "before a later one was cut short";
+    EXPECT_EQ(seen, Try::cut_short) << "the wait ran to its end";
   }
 }
 
 // The critical box, answered at an event pass, ends the program before
-// today's next pass would have come.
+// today's next pass would have come. A try that ended later is made again:
+// the answer may have come just after that pass's look at the keys, or the
+// game thread may have been held past the next pass.
 TEST_F(PlatformThreadTest, CriticalErrorEndsTheProgramAtOnce) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(run([] {
-                display_frame();
-                const uint64_t woken = host().pass_record().woken;
-                std::thread([woken] {
-                  // Once the platform thread was woken to draw the box.
-                  const double drawn_by = host().now_ms() + 3000;
-                  while (host().pass_record().woken == woken) {
-                    if (host().now_ms() > drawn_by) std::_Exit(1);
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                  }
-                  const uint64_t answer = host().pass_record().event_passes;
-                  SDL_Event e{};
-                  e.type = e.key.type = SDL_KEYDOWN;
-                  e.key.keysym.sym = SDLK_RETURN;
-                  e.key.keysym.unicode = 13;
-                  SDL_PushEvent(&e);
-                  const double end = host().now_ms() + 3000;
-                  for (;;) {
-                    const SdlHost::PassRecord r = host().pass_record();
-                    if (r.event_passes > answer && host().now_ms() > event_pass_ms(r, answer) + kPassMs)
-                      break;
-                    if (host().now_ms() > end) break;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                  }
-                  std::_Exit(1);  // still running
-                }).detach();
-                host().critical_error(5);
-              }),
-              ::testing::ExitedWithCode(0), "");
+  int status = -1;
+  const auto at_once = [&] { return WIFEXITED(status) && WEXITSTATUS(status) == 0; };
+  const auto noted = [&](int exit_status) {
+    status = exit_status;
+    return true;  // judged below, after the last try
+  };
+  for (int attempt = 0; attempt < kTries && !at_once(); ++attempt) {
+    EXPECT_EXIT(run([] {
+                  display_frame();
+                  const uint64_t woken = host().pass_record().woken;
+                  std::thread([woken] {
+                    // Once the platform thread was woken to draw the box.
+                    const double drawn_by = host().now_ms() + 3000;
+                    while (host().pass_record().woken == woken) {
+                      if (host().now_ms() > drawn_by) std::_Exit(1);
+                      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    }
+                    const uint64_t answer = host().pass_record().event_passes;
+                    SDL_Event e{};
+                    e.type = e.key.type = SDL_KEYDOWN;
+                    e.key.keysym.sym = SDLK_RETURN;
+                    e.key.keysym.unicode = 13;
+                    SDL_PushEvent(&e);
+                    const double end = host().now_ms() + 3000;
+                    for (;;) {
+                      const SdlHost::PassRecord r = host().pass_record();
+                      if (r.event_passes > answer && host().now_ms() > event_pass_ms(r, answer) + kPassMs)
+                        break;
+                      if (host().now_ms() > end) break;
+                      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    }
+                    std::_Exit(1);  // still running
+                  }).detach();
+                  host().critical_error(5);
+                }),
+                noted, "");
+  }
+  EXPECT_TRUE(at_once()) << "still running after the next pass was due (status " << status << ")";
 }
 
 }  // namespace

@@ -215,36 +215,44 @@ TEST_F(SdlHostTest, KeyEventsReachTheHeldSetAndTheQueue) {
   EXPECT_TRUE(checked);
 }
 
-// The statement held by Pause started before the key that ends it, and
-// ended after it, promptly.
+// The statement held by Pause started before the game was seen asleep in
+// it, and ended after the key that ends it, promptly. That statement is the
+// one the key came in: the key goes in a while after the game thread is
+// seen asleep (a pause that lets the game go on by itself shows by then),
+// and `pressed` is set before it, so the game's loop looks at it next. (Not
+// the longest statement: on a busy machine the game thread can be held
+// longer than the pause between two looks at the keys.)
 TEST_F(SdlHostTest, PauseHoldsTheGameUntilTheNextKeyPressWhichIsNotQueued) {
   bool checked = false;
   EXPECT_EQ(run([&] {
               display_frame();  // the hand-over: from here on the game presents
               std::atomic<bool> pressed = false;
-              Clock::time_point key;
+              Clock::time_point asleep, key;
               press(SDLK_PAUSE);
-              when_asleep([&] {
-                key = Clock::now();
-                press(SDLK_x, 0, 'x');
-                pressed = true;
-              });
+              when(
+                  [&] {
+                    if (!game_asleep()) return false;
+                    asleep = Clock::now();
+                    return true;
+                  },
+                  [&] {
+                    std::this_thread::sleep_for(100ms);
+                    key = Clock::now();
+                    pressed = true;
+                    press(SDLK_x, 0, 'x');
+                  });
               Clock::time_point held_start, held_end;
               for (const auto end = Clock::now() + 20s; !pressed && Clock::now() < end;) {
-                const auto t = Clock::now();
+                held_start = Clock::now();
                 statement();
-                if (Clock::now() - t > held_end - held_start) held_start = t, held_end = Clock::now();
+                held_end = Clock::now();
               }
               ASSERT_TRUE(pressed);
-              // The statements after the key.
-              for (const auto end = Clock::now() + 100ms; Clock::now() < end;) {
-                const auto t = Clock::now();
-                statement();
-                if (Clock::now() - t > held_end - held_start) held_start = t, held_end = Clock::now();
-              }
-              EXPECT_LT(held_start, key);
+              EXPECT_LT(held_start, asleep) << "the game was not held by the pause";
               EXPECT_GT(held_end, key) << "the pause ended before the key";
               EXPECT_LT(held_end - key, 500ms) << "the key did not end the pause";
+              // Nor does a later event pass take the key for the game.
+              for (const auto end = Clock::now() + 100ms; Clock::now() < end;) statement();
               EXPECT_EQ(read_key(), "");
               EXPECT_FALSE(key_held('x'));
               checked = true;
