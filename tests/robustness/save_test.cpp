@@ -157,7 +157,8 @@ std::vector<Case> cases() {
        0,
        [resident_before](const fs::path&) {
          ASSERT_GT(*resident_before, 0);
-         EXPECT_LT(status_kb("VmHWM") - *resident_before, 200 * 1024) << "kilobytes";
+         // The 4 MB read and little else (8 MB seen under the sanitizers).
+         EXPECT_LT(status_kb("VmHWM") - *resident_before, 24 * 1024) << "kilobytes";
        }},
 
       {"a folder the player cannot write, a score.txt they can",
