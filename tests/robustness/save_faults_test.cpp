@@ -158,6 +158,23 @@ size_t index_of(const std::vector<SaveStep>& steps, SaveStep step) {
   return static_cast<size_t>(std::find(steps.begin(), steps.end(), step) - steps.begin());
 }
 
+// One copy's save of `table` on `host`, `fault` called before each step;
+// the names of the steps it took.
+std::vector<std::string> save_taking_steps(HeadlessHost& host, const std::vector<double>& table,
+                                           const core::SaveFault& fault) {
+  start_headless(host);
+  reset_world();
+  set_table_in_memory(table);
+  std::vector<std::string> taken;
+  core::set_save_fault([&](SaveStep step) {
+    taken.push_back(core::save_step_name(step));
+    return fault(step);
+  });
+  hof_save();
+  core::set_save_fault({});
+  return taken;
+}
+
 class SaveFaults : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -221,21 +238,14 @@ class SaveFaults : public ::testing::Test {
   std::vector<std::string> save_held_at(HeadlessHost& host, size_t k, SaveStep held,
                                         const std::function<void()>& meanwhile,
                                         const core::SaveFault& fail = {}) {
-    start_headless(host);
-    reset_world();
-    set_table_in_memory(kNewTable);
-    std::vector<std::string> taken;
-    core::set_save_fault([&](SaveStep step) {
-      if (taken.size() == k) {
+    size_t count = 0;
+    return save_taking_steps(host, kNewTable, [&](SaveStep step) {
+      if (count++ == k) {
         EXPECT_EQ(core::save_step_name(step), core::save_step_name(held));
         meanwhile();
       }
-      taken.push_back(core::save_step_name(step));
       return fail ? fail(step) : 0;
     });
-    hof_save();
-    core::set_save_fault({});
-    return taken;
   }
 
   // The file is the old hall of fame or the new one, byte for byte.
@@ -266,17 +276,9 @@ TEST_F(SaveFaults, EachScenarioTakesItsStepsAndSavesTheNewTable) {
     SCOPED_TRACE(sc.name);
     if (sc.other_owner && ::geteuid() != 0) continue;  // only root gives a file away
     prepare(sc);
-    std::vector<std::string> taken;
-    core::set_save_fault([&](SaveStep step) {
-      taken.push_back(core::save_step_name(step));
-      return sc.fails && *sc.fails == step ? sc.error : 0;
-    });
     HeadlessHost host;
-    start_headless(host);
-    reset_world();
-    set_table_in_memory(kNewTable);
-    hof_save();
-    core::set_save_fault({});
+    const std::vector<std::string> taken = save_taking_steps(
+        host, kNewTable, [&](SaveStep step) { return sc.fails && *sc.fails == step ? sc.error : 0; });
     EXPECT_EQ(taken, names_of(sc.steps));
     EXPECT_EQ(read_file(file()), written_form(kNewTable));
     EXPECT_TRUE(host.boxes().empty());
@@ -404,15 +406,10 @@ struct CopySave {
 // `table`, told back for another_copys_save(). `fault` may fail its steps.
 std::string copy_saves(const std::vector<double>& table, const core::SaveFault& fault = {}) {
   HeadlessHost host;
-  start_headless(host);
-  reset_world();
-  set_table_in_memory(table);
   std::string steps;
-  core::set_save_fault([&](SaveStep step) {
-    steps += std::string(core::save_step_name(step)) + " ";
-    return fault ? fault(step) : 0;
-  });
-  hof_save();
+  for (const std::string& step :
+       save_taking_steps(host, table, [&](SaveStep step) { return fault ? fault(step) : 0; }))
+    steps += step + " ";
   return steps + "\n" + boxes_of(host);
 }
 CopySave another_copys_save(const ChildEnd& end) {
@@ -850,8 +847,8 @@ TEST_F(SaveFaults, PastTheBoundTheSaveAndTheReadGoOnWithoutTheLock) {
       ASSERT_EQ(::flock(other, LOCK_SH), 0);  // as a reader that never ends
     }
     int tries = 0;
-    const auto lock_fault = [&](SaveStep step) {
-      if (step != S::lock && step != S::read_lock) return 0;
+    const auto read_lock_fault = [&](SaveStep step) {
+      if (step != S::read_lock) return 0;
       ++tries;
       return broken ? EINTR : 0;
     };
@@ -878,8 +875,7 @@ TEST_F(SaveFaults, PastTheBoundTheSaveAndTheReadGoOnWithoutTheLock) {
       ASSERT_EQ(::flock(other, LOCK_UN), 0);
       ASSERT_EQ(::flock(other, LOCK_EX), 0);  // as a save that never ends
     }
-    tries = 0;
-    core::set_save_fault(lock_fault);
+    core::set_save_fault(read_lock_fault);
     HeadlessHost reader;
     start_headless(reader);
     reset_world();
